@@ -81,8 +81,9 @@ Button {
         }
     }
 
-    Menu {
+    Kit.LanternMenu {
         id: menu
+        name: button.label
         objectName: "diskDaysMenuPopup"
         y: button.height + 2
         // Closed by Escape or by a choice, the menu hands the focus back to its button; left to itself it would

@@ -76,8 +76,9 @@ Button {
         }
     }
 
-    Menu {
+    Kit.LanternMenu {
         id: menu
+        name: button.label
         objectName: "guidePickerMenu"
         y: button.height + 2
         // The menu opens on the current choice, so the arrow keys go on from it.

@@ -141,6 +141,7 @@ SettingsPageFrame {
         }
 
         Repeater {
+            id: pagers
             model: [{"earlier": true}, {"earlier": false}]
 
             LanternPress {
@@ -161,6 +162,8 @@ SettingsPageFrame {
                 }
                 Accessible.name: pager.earlier ? page.texts.earlierPacks : page.texts.morePacks
                 action: () => pager.earlier ? page.pane.showEarlierPacks() : page.pane.showMorePacks()
+                // At either end of the strip the arrow that turned off hands the focus to the other one.
+                handsFocusTo: pagers.count === 2 ? pagers.itemAt(pager.earlier ? 1 : 0) : null
 
                 Rectangle {
                     radius: 13
@@ -251,6 +254,7 @@ SettingsPageFrame {
         }
         NumberAnimation {
             id: scroll
+            objectName: "soundsPackScroll"
             target: strip
             property: "contentX"
             duration: 300
@@ -816,13 +820,15 @@ SettingsPageFrame {
 
     function openMenu(cue, anchor) {
         menu.cue = cue;
+        menu.name = page.pane.menuName(cue);
         menu.entries = page.pane.menuEntries(cue);
         menu.popup(anchor, 0, anchor.height + 4);
     }
 
-    Menu {
+    LanternMenu {
         id: menu
         objectName: "soundsMenu"
+        name: ""
         property string cue
         property var entries: []
 

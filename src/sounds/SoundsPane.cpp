@@ -422,7 +422,7 @@ QVariantMap SoundsPane::momentRow(SoundCue cue) const {
         {QStringLiteral("on"), entry.on},
         {QStringLiteral("shortTitle"), shortText},
         {QStringLiteral("menuHelp"), menuHelp(entry.level)},
-        {QStringLiteral("menuAccessibleName"), QStringLiteral("Sound for ") + title + QStringLiteral(": ") + shortText},
+        {QStringLiteral("menuAccessibleName"), menuName(cue) + QStringLiteral(": ") + shortText},
         {QStringLiteral("playHelp"), QStringLiteral("Play ") + shortText},
     };
 }
@@ -566,6 +566,15 @@ std::vector<SoundsPane::MenuSection> SoundsPane::menu(SoundCue cue) const {
     yours.items.push_back(choose);
     sections.push_back(std::move(yours));
     return sections;
+}
+
+QString SoundsPane::menuName(SoundCue cue) {
+    return QStringLiteral("Sound for ") + momentTitle(cue);
+}
+
+QString SoundsPane::menuName(const QString &cueName) const {
+    const std::optional<SoundCue> cue = cueNamed(cueName);
+    return cue ? menuName(*cue) : QString();
 }
 
 QVariantList SoundsPane::menuEntries(const QString &cueName) const {

@@ -198,6 +198,9 @@ public:
     Q_INVOKABLE void previewCue(const QString &cue);
     // The menu as one flat list for QML: headers {header: true, text} and items {text, checked, section, item}.
     Q_INVOKABLE QVariantList menuEntries(const QString &cue) const;
+    // What a screen reader calls a cue's menu, as its button is labelled: "Sound for Finished".
+    Q_INVOKABLE QString menuName(const QString &cue) const;
+    static QString menuName(SoundCue cue);
     // Runs an item of menu(cue); true when it asks for the file dialog.
     Q_INVOKABLE bool chooseMenuItem(const QString &cue, int section, int item);
     // The file dialog's title for a cue.

@@ -11,8 +11,9 @@ is opened from the keyboard, and each is checked as a screen-reader user meets i
   focus      something has the focus once the page is open
   title      on each setup step, the focus lies in the object its title names, so the title is said
 
-Inside some pages, the changes of TRANSITIONS are made from the keyboard too (a flow's next step): each ends with
-a showing control focused inside an object named by the new step's title, and is checked as a page is.
+Inside some pages, the changes of TRANSITIONS are made from the keyboard too (a flow's next step, a sheet or a menu
+opened, a control that turns itself off): each ends with a showing control focused inside an object named by the
+new state's title, and is checked as a page is; a sheet or menu closed gives the focus back to its control.
 
 Then the run that once crashed: the setup guide is opened again from Settings, closed with Alt+F4, the
 popover opened, Tab pressed around it 40 times, and Return on "Open Tarnwick": the app must live on.
@@ -176,22 +177,69 @@ SETTINGS_PAGES = [
 
 
 class Transition:
-    """A change inside a page, made from the keyboard: `key` on the control `control` (as a sentinel is given). After
-    it a showing control has the focus, inside an object named by the new state's `title` (part of its name), which
-    a screen reader says as the focus moves in; the state is checked as a page is, then `back` returns to the page."""
+    """A change inside a page, made from the keyboard: `key` on the control `control` (as a sentinel is given; None:
+    the control the change before left the focus on). After it a showing control has the focus, inside (or itself)
+    an object named by the new state's `title` (part of its name), which a screen reader says as the focus moves in;
+    the state is checked as a page is. Then `back` returns to the page, and with `returns` the focus must come back
+    to the control the change was made on (a sheet or a menu gives it back to the control that opened it).
 
-    def __init__(self, label, control, key, title, back):
+    `before` and `back` are lists of steps, each a key name, a control (Space on it, as activate() does) or a sidebar
+    entry (S(name)): `before` brings the page to where the change starts (a pager at its last page but one),
+    unchecked. `back` None leaves the page as the change left it, for the next change to carry on from (a flow's
+    next step); so does `carry_on` once `back` is done (a list closed, its step still showing). With `stays` the
+    focus stays on the control (a combo box keeps it while its list is open): the change shows as controls that
+    were not showing before, and the title names the control."""
+
+    def __init__(self, label, control, key, title, back, before=(), returns=False, carry_on=False, stays=False):
         self.label = label
         self.control = control
         self.key = key
         self.title = title
         self.back = back
+        self.before = before
+        self.returns = returns
+        self.carry_on = carry_on
+        self.stays = stays
 
+
+# The hire page's stage button and its charter's, for the first tile of the row ("Hire Wren").
+HIRE = ("push button", "Hire ", False)
 
 # The page (its label) -> the changes made inside it, in turn, each brought back before the next.
 TRANSITIONS = {
     "shell: Crew: Hire": [
-        Transition("the charter", ("push button", "Hire ", False), "Return", "'s charter", "Escape"),
+        Transition("the charter", HIRE, "Return", "'s charter", ["Escape"]),
+        # Disabled at the row's start, the back arrow hands the focus to the arrow beside it.
+        Transition("the row's start", control("Earlier in the row"), "space", "Further along the row", [],
+                   before=[control("Further along the row")]),
+        # The charter, its model's list opened and closed, the hire, and back to Today: one flow, step by step.
+        Transition("the charter again", HIRE, "Return", "'s charter", None),
+        Transition("the Thinks with list", ("combo box", "Thinks with", False), "space", "Thinks with", ["Escape"],
+                   returns=True, carry_on=True, stays=True),
+        Transition("the done step", HIRE, "Return", " is on the crew.", None),
+        Transition("back to Today", None, "Return", "Today", [S("Hire")]),
+    ],
+    # At the last packs "More packs" turns off and hands the focus to "Earlier packs"; at the first ones, back.
+    "shell: Sounds": [
+        Transition("the last packs", control("More packs"), "space", "Earlier packs", [],
+                   before=[control("More packs")]),
+        Transition("the first packs", control("Earlier packs"), "space", "More packs", [],
+                   before=[control("Earlier packs")]),
+    ],
+    # While the sizes are measured again, "Check again" is off: the focus goes on to the control after it.
+    "shell: Clean up: Overview": [
+        Transition("a check while busy", control("Check again"), "space", "Clear automatically", []),
+    ],
+    "shell: Clean up: Automation": [
+        Transition("the days menu", control("Days without use", exact=False), "space", "Days without use",
+                   ["Escape"], returns=True),
+    ],
+    "shell: Awake: Agents": [
+        Transition("the quiet time menu", control("Quiet time before sleep", exact=False), "space",
+                   "Quiet time before sleep", ["Escape"], returns=True),
+    ],
+    "shell: Settings: Tools": [
+        Transition("the Add-tool sheet", control("Add tool"), "space", "Add a tool", ["Escape"], returns=True),
     ],
 }
 
@@ -431,44 +479,118 @@ class Walk:
         self.check_page(page, nodes, table)
         self.check_transitions(page)
 
+    def control_on_page(self, page, sentinel, timeout=OPEN_SECONDS):
+        """The first showing control of the page's region that matches the sentinel, once there is one."""
+
+        def find():
+            nodes = self.t.snapshot(self.window(page.window).accessible)
+            sidebar_right = self.sidebar_right(nodes) if page.window == "shell" else None
+            for node in nodes:
+                if (
+                    self.matches_sentinel(node, sentinel) and self.in_region(node, page.region, sidebar_right)
+                    and (sentinel[0] is not None or node.role in self.t.CONTROL_ROLES)
+                ):
+                    return node
+            return None
+
+        return desktop_session.wait_for(find, timeout, "%r on the page" % (sentinel[1],), interval=0.3)
+
+    def focus_on(self, target):
+        self.t.grab_focus(target)
+        desktop_session.wait_for(
+            lambda: self.t.Node(target.accessible, (), 0).focused, 15, "the focus on %r" % target.name, interval=0.1
+        )
+
+    def focused_in(self, kind):
+        """The window's objects, and the one that holds the focus: the innermost focused one (Qt also says a focus
+        scope around the focus is focused)."""
+        nodes = self.t.snapshot(self.window(kind).accessible)
+        focused = [node for node in nodes if node.focused and node.showing and node.depth > 0]
+        return nodes, (max(focused, key=lambda node: len(node.path)) if focused else None)
+
+    def settled_focus(self, kind):
+        """The window's objects and its focus once the focus has stayed on one object for a second (a change may
+        pass it on more than once: a page that appears, then the control it puts it on)."""
+        last = None
+        steady = 0
+        deadline = time.monotonic() + OPEN_SECONDS
+        while time.monotonic() < deadline:
+            current, focus = self.focused_in(kind)
+            key = (focus.path, focus.name) if focus is not None else None
+            steady = steady + 1 if key == last else 0
+            last = key
+            if steady >= 3:
+                return current, focus
+            time.sleep(0.3)
+        return self.focused_in(kind)
+
+    def do_steps(self, page, steps):
+        """Each step in turn: a key name is pressed, a sidebar entry is activated, a control gets the focus and
+        Space."""
+        for step in steps:
+            if isinstance(step, str):
+                self.t.key(step)
+            elif len(step) == 2:
+                self.activate(page.window, *step)
+            else:
+                self.focus_on(self.control_on_page(page, step))
+                self.t.key("space")
+            # The step's change shows before the next one looks for its control.
+            time.sleep(0.5)
+
     def check_transitions(self, page):
         for change in TRANSITIONS.get(page.label, []):
             label = "%s, %s" % (page.label, change.label)
             print(label, flush=True)
-            nodes = self.t.snapshot(self.window(page.window).accessible)
-            sidebar_right = self.sidebar_right(nodes) if page.window == "shell" else None
-            targets = [
-                node
-                for node in nodes
-                if self.matches_sentinel(node, change.control) and self.in_region(node, page.region, sidebar_right)
-            ]
-            if not targets:
-                self.results.record(label, "open", ["no %r to press" % (change.control[1],)])
+            try:
+                self.do_steps(page, change.before)
+                if change.control is None:
+                    target = self.focused_in(page.window)[1]
+                    if target is None:
+                        raise desktop_session.SessionError("nothing holds the focus to go on from")
+                else:
+                    target = self.control_on_page(page, change.control)
+                    self.focus_on(target)
+            except desktop_session.SessionError as failure:
+                self.results.record(label, "open", [str(failure)])
                 continue
-            target = targets[0]
-            self.t.grab_focus(target)
-            desktop_session.wait_for(
-                lambda: self.t.Node(target.accessible, (), 0).focused, 15, "the focus on %r" % target.name,
-                interval=0.1
-            )
+            showing_before = {
+                (node.path, node.name) for node in self.focused_in(page.window)[0]
+                if node.showing and node.role in self.t.CONTROL_ROLES
+            }
             self.t.key(change.key)
 
             def arrived():
-                current = self.t.snapshot(self.window(page.window).accessible)
-                focused = [node for node in current if node.focused and node.showing and node.depth > 0]
-                if not focused or (focused[0].path == target.path and focused[0].name == target.name):
+                current, focused = self.focused_in(page.window)
+                if focused is None:
                     return None
-                return current, focused[0]
+                on_target = focused.path == target.path and focused.name == target.name
+                if not change.stays:
+                    return None if on_target else (current, focused)
+                appeared = [
+                    node for node in current
+                    if node.showing and node.role in self.t.CONTROL_ROLES
+                    and (node.path, node.name) not in showing_before and node.name != target.name
+                ]
+                return (current, focused) if on_target and appeared else None
 
             try:
-                current, focus = desktop_session.wait_for(arrived, OPEN_SECONDS, "the focus to move", interval=0.3)
+                desktop_session.wait_for(arrived, OPEN_SECONDS,
+                                         "the list to open" if change.stays else "the focus to move", interval=0.3)
+                current, focus = self.settled_focus(page.window)
+                if focus is None:
+                    raise desktop_session.SessionError("the focus was dropped")
             except desktop_session.SessionError as failure:
                 self.results.record(label, "focus", [str(failure)])
+                if DUMP:
+                    for node in self.t.snapshot(self.window(page.window).accessible, showing_only=True):
+                        print("    " + "  " * node.depth + node.describe())
                 continue
+            # The title is said as the focus comes in: it names the focused object or one it lies in.
             titled = [
                 node
                 for node in current
-                if node.showing and len(node.path) < len(focus.path) and focus.path[: len(node.path)] == node.path
+                if node.showing and len(node.path) <= len(focus.path) and focus.path[: len(node.path)] == node.path
                 and change.title in node.name
             ]
             self.results.record(
@@ -476,8 +598,29 @@ class Walk:
             )
             check = Page(page.window, page.title + ", " + change.label, [], (None, focus.name, True))
             self.check_page(check, current, [])
-            self.t.key(change.back)
-            self.wait_for_page(page)
+            if change.back is None:
+                continue
+            try:
+                self.do_steps(page, change.back)
+                if not change.carry_on:
+                    self.wait_for_page(page)
+            except desktop_session.SessionError as failure:
+                self.results.record(label, "back", [str(failure)])
+                continue
+            if change.returns:
+
+                def returned():
+                    focused = self.focused_in(page.window)[1]
+                    return focused is not None and focused.path == target.path and focused.name == target.name
+
+                try:
+                    desktop_session.wait_for(returned, FOCUS_SECONDS, "the focus back on %r" % target.name,
+                                             interval=0.3)
+                    self.results.record(label, "back", [])
+                except desktop_session.SessionError as failure:
+                    focused = self.focused_in(page.window)[1]
+                    self.results.record(label, "back", ["%s (it is on %s)" % (
+                        failure, focused.describe() if focused else "nothing")])
 
     def walk_table(self, table):
         for page in chosen_pages(table):

@@ -1,11 +1,13 @@
 // The whole app as a user first meets it: the real delegate over a home that has everything (a signed-in key in
-// the keyring, a working Claude Code session, crew members, a repository with agent worktrees, a Paseo app), its
-// real shell window (offscreen), and every page the sidebar offers and every settings tab visited in turn. Each
-// page must draw what it holds: a page with content, and every shown list whose model has rows with at least one
-// row of a real size inside the window. Any QML warning on the way fails the test (the test main's guard).
+// the keyring, a working Claude Code session, crew members with a digest and a report, a repository with agent
+// worktrees, a Paseo app), its real shell window (offscreen, under the software renderer), and every page the
+// sidebar offers, the crew's review pages and every settings tab visited in turn. Each page must draw what it holds:
+// a page with content, and every shown list whose model has rows with at least one row of a real size inside the
+// window. Any QML warning on the way fails the test (the test main's guard).
 #include "AccessibleTree.h"
 #include "DelegateTestSupport.h"
 #include "RunTask.h"
+#include "StrayPixels.h"
 
 #include "agents/ToolPlugin.h"
 #include "app/AppQmlModules.h"
@@ -13,6 +15,9 @@
 #include "awake/AwakeModel.h"
 #include "awake/AwakePlace.h"
 #include "costs/CostsSettingsTab.h"
+#include "crew/engine/CrewCalendarStore.h"
+#include "crew/engine/CrewRun.h"
+#include "crew/engine/CrewSupportFolder.h"
 #include "crew/team/CrewWiring.h"
 #include "crew/team/TeamMonitor.h"
 #include "crew/views/CrewPlace.h"
@@ -269,40 +274,50 @@ void readAsScreenReader(QQuickWindow *window) {
     }
 }
 
-// Pictures of the window over a few frames of its live content and where they differ from the first one outside
-// `live` (scene rectangles that may change): the stray pixels' bounding box, or an empty one when all is still.
-char spritesBackTag = 0;
-
-struct Strays {
-    int count = 0;
-    QRect box;
-};
-
-Strays straysOutside(const QImage &first, const QImage &next, const QList<QRectF> &live, qreal scale) {
-    Strays strays;
-    const QImage a = first.convertToFormat(QImage::Format_ARGB32);
-    const QImage b = next.convertToFormat(QImage::Format_ARGB32);
-    if (a.size() != b.size()) {
-        strays.count = -1;
-        return strays;
-    }
-    for (int y = 0; y < a.height(); ++y) {
-        const auto *lineA = reinterpret_cast<const QRgb *>(a.constScanLine(y));
-        const auto *lineB = reinterpret_cast<const QRgb *>(b.constScanLine(y));
-        for (int x = 0; x < a.width(); ++x) {
-            if (lineA[x] == lineB[x]) {
-                continue;
-            }
-            const QPointF at(x / scale, y / scale);
-            if (std::any_of(live.begin(), live.end(), [&](const QRectF &rect) { return rect.contains(at); })) {
-                continue;
-            }
-            ++strays.count;
-            strays.box |= QRect(x, y, 1, 1);
+// The live previews showing in the window now.
+QList<LiveScreensaver *> livePreviewsIn(QQuickWindow *window) {
+    QList<LiveScreensaver *> previews;
+    QList<QQuickItem *> shown;
+    collectShown(window->contentItem(), shown);
+    for (QQuickItem *item : shown) {
+        if (auto *preview = qobject_cast<LiveScreensaver *>(item)) {
+            previews << preview;
         }
     }
-    return strays;
+    return previews;
 }
+
+// Pictures of the window over `frames` frames of its live previews, each stepped on as its timer would (15 a
+// second): the first one that differs from the picture before them outside the previews' rectangles, and where;
+// nothing when all stays as it was.
+StrayPixels straysOverFrames(QQuickWindow *window, const QList<LiveScreensaver *> &previews, int frames) {
+    const QImage first = window->grabWindow();
+    QList<QRectF> live;
+    for (LiveScreensaver *preview : previews) {
+        live << preview->mapRectToScene(QRectF(0, 0, preview->width(), preview->height()));
+    }
+    QDateTime now = QDateTime::currentDateTimeUtc();
+    for (int frame = 0; frame < frames; ++frame) {
+        now = now.addMSecs(67);
+        for (LiveScreensaver *preview : previews) {
+            preview->step(now);
+        }
+        const StrayPixels strays = strayPixels(first, window->grabWindow(), live, window->devicePixelRatio());
+        if (strays.count != 0) {
+            return strays;
+        }
+    }
+    return {};
+}
+
+// Shows the stage's live design while it lives, as where the den's sprites are installed.
+class LiveStageScope {
+public:
+    LiveStageScope() { ScreensaverGalleryModel::setSpritesAvailable(true); }
+    ~LiveStageScope() { ScreensaverGalleryModel::setSpritesAvailable(std::nullopt); }
+    LiveStageScope(const LiveStageScope &) = delete;
+    LiveStageScope &operator=(const LiveStageScope &) = delete;
+};
 
 // The scene rectangles of the sidebar's feature rows, but the one titled `selected` (its pill moves).
 QList<QRectF> sidebarRowsBut(QQuickWindow *window, const QString &selected) {
@@ -413,6 +428,24 @@ protected:
         home.write(QStringLiteral(".claude/agents/otto.md"), charter("otto", "Otto", "test suite"));
         home.write(QStringLiteral(".claude/agent-memory/wren/MEMORY.md"), "# Wren\n\n- Releases go out on Fridays.\n");
         home.write(QStringLiteral(".claude/agent-memory/otto/MEMORY.md"), "# Otto\n\n- The slow tests live in e2e/.\n");
+        // The crew's digest of this morning, with decisions open, and the report of a run Wren was given by hand.
+        CrewSupportFolder::write(
+            CrewSupportFolder::path() + QStringLiteral("/Digests/digest-") +
+                QDateTime::currentDateTimeUtc().addSecs(-3600).toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")) +
+                QStringLiteral(".md"),
+            "# Crew digest\n\n## Decisions\n- [ ] **Wren**: Ship the notes on Friday?\n- [ ] Split the e2e suite?\n\n"
+            "## Wren\n- Drafted the release notes.\n");
+        CrewDirectRun run;
+        run.id = reportRun;
+        run.agent = QStringLiteral("wren");
+        run.task = QStringLiteral("Draft the release notes");
+        run.folder = repository;
+        run.started = static_cast<double>(QDateTime::currentSecsSinceEpoch() - 600);
+        run.finished = run.started + 300;
+        run.state = CrewRun::State::done;
+        const CrewCalendarStore store(CrewCalendarStore::defaultDirectory());
+        store.saveDirect({run});
+        store.saveReport(run, QStringLiteral("Read the changes since the last tag.\nThe notes are in docs/NEWS.md.\n"));
 
         // Paseo, found through its desktop entry, carrying this app's plug-in from its staging folder. (A row
         // shows for a host with the plug-in or for a build that carries it; the test's build carries none.)
@@ -477,6 +510,10 @@ protected:
                 add(entry.place);
             }
         }
+        // The crew's review pages, which the sidebar does not list: the digest, a member's outside edits, a report.
+        add(CrewPlace::of(CrewPage::digest()));
+        add(CrewPlace::of(CrewPage::changes(QStringLiteral("wren"))));
+        add(CrewPlace::of(CrewPage::report(QStringLiteral("wren"), reportRun)));
         for (const SettingsTab &tab :
              {SettingsTab::preferences, SettingsTab::notifications, SoundsSettingsTab::key, SettingsTab::tools,
               ScreensaverSettingsTab::key, SettingsTab::account, CostsSettingsTab::key, SettingsTab::diagnostics,
@@ -499,12 +536,17 @@ protected:
 
     KeychainService keychain;
     QString worktree;
+    const QUuid reportRun = QUuid::fromString(QStringLiteral("{6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4b}"));
 };
 
 } // namespace
 
 TEST_F(AppDelegateWalkTest, EveryPageTheSidebarOffersAndEverySettingsTabDrawsWhatItHolds) {
+    ASSERT_EQ(qgetenv("QT_QUICK_BACKEND"), QByteArray("software"));
+    const LiveStageScope liveStage;
     populateHome();
+    // A saver installed earlier: the Screensaver tab shows its gallery, with the live stage.
+    ASSERT_TRUE(QDir().mkpath(platform::Paths::installedSaver()));
     AppDelegate &app = launch();
     // Every feature on: the crew (on unless turned off) and keep-awake's model.
     ASSERT_TRUE(shellWindow.parts);
@@ -530,6 +572,9 @@ TEST_F(AppDelegateWalkTest, EveryPageTheSidebarOffersAndEverySettingsTabDrawsWha
         {DiskPlace::of(DiskView::Page::worktrees()), "worktreeRow"},
         {DiskPlace::of(DiskView::Page::icloud()), "icloudRow"},
         {SettingsPlace::of(SettingsTab::tools), "toolPluginRow"},
+        {CrewPlace::of(CrewPage::digest()), "crewDigestDecision"},
+        {CrewPlace::of(CrewPage::changes(QStringLiteral("wren"))), "crewChangesView"},
+        {CrewPlace::of(CrewPage::report(QStringLiteral("wren"), reportRun)), "crewReportText"},
     };
     // A clean-up page the sidebar lists reads, as its header, the title of its row.
     QHash<ShellPlace, QString> titles;
@@ -572,6 +617,10 @@ TEST_F(AppDelegateWalkTest, EveryPageTheSidebarOffersAndEverySettingsTabDrawsWha
                      page->kind() == DiskView::Page::Case::icloud)) {
             EXPECT_EQ(headerTitle(), titles.value(place));
         }
+        // Under the software renderer a live preview draws inside its own rectangle only, and nothing else on the
+        // page changes by itself meanwhile.
+        const StrayPixels strays = straysOverFrames(window, livePreviewsIn(window), 5);
+        EXPECT_EQ(strays.count, 0) << "changed outside the live previews: " << strays.describe();
     }
 }
 
@@ -711,10 +760,7 @@ TEST_F(AppDelegateWalkTest, HiringInTheWindowStepsThroughCleanly) {
 // move only inside their own rectangle: a few frames of each page with one, and nothing outside it changes.
 TEST_F(AppDelegateWalkTest, LivePreviewsPaintOnlyInsideTheirOwnRectangle) {
     ASSERT_EQ(qgetenv("QT_QUICK_BACKEND"), QByteArray("software"));
-    // The stage shows its live design, as where the den's sprites are installed.
-    ScreensaverGalleryModel::setSpritesAvailable(true);
-    const std::unique_ptr<void, void (*)(void *)> spritesBack(
-        &spritesBackTag, [](void *) { ScreensaverGalleryModel::setSpritesAvailable(std::nullopt); });
+    const LiveStageScope liveStage;
     populateHome();
     // A saver installed earlier, so that the Screensaver tab shows its gallery.
     ASSERT_TRUE(QDir().mkpath(platform::Paths::installedSaver()));
@@ -726,35 +772,13 @@ TEST_F(AppDelegateWalkTest, LivePreviewsPaintOnlyInsideTheirOwnRectangle) {
     QList<LiveScreensaver *> previews;
     ASSERT_TRUE(waitUntil(
         [&] {
-            previews.clear();
-            QList<QQuickItem *> shown;
-            collectShown(window->contentItem(), shown);
-            for (QQuickItem *item : shown) {
-                if (auto *preview = qobject_cast<LiveScreensaver *>(item)) {
-                    previews << preview;
-                }
-            }
+            previews = livePreviewsIn(window);
             return !previews.isEmpty();
         },
         20s));
     settle();
-    const QImage first = window->grabWindow();
-    QList<QRectF> live;
-    for (LiveScreensaver *preview : previews) {
-        live << preview->mapRectToScene(QRectF(0, 0, preview->width(), preview->height()));
-    }
-    QDateTime now = QDateTime::currentDateTimeUtc();
-    for (int frame = 0; frame < 30; ++frame) {
-        now = now.addMSecs(67);
-        for (LiveScreensaver *preview : previews) {
-            preview->step(now);
-        }
-        const QImage next = window->grabWindow();
-        const Strays strays = straysOutside(first, next, live, window->devicePixelRatio());
-        ASSERT_EQ(strays.count, 0) << "frame " << frame << ": " << strays.count
-                                   << " pixels changed outside the preview, in " << strays.box.x() << ","
-                                   << strays.box.y() << " " << strays.box.width() << "x" << strays.box.height();
-    }
+    const StrayPixels strays = straysOverFrames(window, previews, 30);
+    EXPECT_EQ(strays.count, 0) << "changed outside the preview: " << strays.describe();
 }
 
 // A member's profile opened right after launch, before the crew's first scan is in (as from the popover's title

@@ -339,6 +339,7 @@ Item {
     QObject *popup = menu->property("popup").value<QObject *>();
     ASSERT_NE(popup, nullptr);
     EXPECT_TRUE(popup->property("opened").toBool() || popup->property("visible").toBool());
+    EXPECT_EQ(popup->property("name").toString(), "Quiet time before sleep") << "named as its button";
     QStringList texts;
     int marked = 0;
     QList<QQuickItem *> items;

@@ -188,6 +188,7 @@ TEST_P(DiskPages, AutomationOnAFreshInstall) {
     QObject *popup = days->property("popup").value<QObject *>();
     ASSERT_NE(popup, nullptr);
     ASSERT_TRUE(waitUntil([&] { return popup->property("opened").toBool(); }));
+    EXPECT_EQ(popup->property("name").toString(), days->property("label").toString()) << "named as its button";
     const int shown = days->property("current").toInt();
     EXPECT_EQ(popup->property("currentIndex").toInt(), shown);
     QQuickItem *focused = window->activeFocusItem();

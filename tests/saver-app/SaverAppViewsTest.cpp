@@ -2,6 +2,7 @@
 // the preview can be seen, the cover scaling, clicks through the preview, and the gallery's browsing, tags,
 // buttons, pictures and accessible names in light and dark.
 #include "../ui/kit/LanternTestSupport.h"
+#include "../ui/kit/TileRowKeys.h"
 
 #include "saver-app/LiveScreensaver.h"
 #include "saver-app/ScreensaverGalleryModel.h"
@@ -367,6 +368,23 @@ TEST_P(GalleryAppearance, ReducedMotionShowsPicturesAndAMissingOneItsTitle) {
         EXPECT_EQ(title->property("text").toString(), QStringLiteral("Token rain"));
     }
     ScreensaverGalleryModel::setPictureRoot({});
+}
+
+// The dots and the cards are each one Tab stop, on the browsed design; the arrow keys walk them.
+TEST(ScreensaverGallery, TheDotsAndTheCardsAreEachOneTabStopWithTheArrowsInside) {
+    ReduceMotionScope still(true);
+    Gallery shown;
+    ASSERT_FALSE(shown.image.isNull());
+    shown.root->window()->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shown.root->window()));
+    for (const char *row : {"galleryDots", "galleryCards"}) {
+        SCOPED_TRACE(row);
+        QQuickItem *group = part(shown.gallery, row);
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(tilesOfGroup(group).size(), 4);
+        EXPECT_TRUE(isOneTabStop(group));
+        EXPECT_EQ(shown.gallery->property("browsing").toString(), QStringLiteral("den")) << "the keys only moved";
+    }
 }
 
 TEST(ScreensaverGallery, TheNewDesignSlidesInFromTheSideItsDirectionSays) {

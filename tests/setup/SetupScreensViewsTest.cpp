@@ -2,8 +2,10 @@
 // offscreen: what each screen shows in the states the guide can be in, what its controls change, and a picture
 // of every screen in light and in dark (test-artifacts/setup-<screen>-light.png and -dark.png).
 #include "../ui/kit/LanternTestSupport.h"
+#include "../ui/kit/TileRowKeys.h"
 #include "AccessibleTree.h"
 #include "FakeGuideEnvironment.h"
+#include "StrayPixels.h"
 #include "TempHome.h"
 
 #include "awake/AwakeGuideState.h"
@@ -769,6 +771,7 @@ TEST_F(SetupScreens, AwakeQuietTimeDoneSectionAndNotes) {
     auto *menu = minutes->property("popup").value<QObject *>();
     ASSERT_NE(menu, nullptr);
     EXPECT_TRUE(waitUntil([&] { return menu->property("opened").toBool(); }));
+    EXPECT_EQ(menu->property("name").toString(), minutes->property("label").toString()) << "named as its button";
     EXPECT_TRUE(part(minutes, "lanternFocusRing") != nullptr);
     // It opens on the checked choice, and Down goes on from there.
     EXPECT_EQ(menu->property("currentIndex").toInt(), 2);
@@ -982,6 +985,105 @@ TEST_F(SetupScreens, ScreensaverStatesTilesAndProblem) {
     redraw(page);
     EXPECT_EQ(part(page, "screensaverScreenInstallNote")->property("text").toString(),
               QStringLiteral("Installed. Continuing switches it to this design."));
+}
+
+// Under the software renderer (the app's choice wherever OpenGL is a software rasteriser), the design thumbnails
+// draw only inside their own frames: over a few frames, everything outside them is the page's own picture, as it
+// is drawn with the thumbnails hidden, and each thumbnail draws its design.
+TEST_F(SetupScreens, TheDesignThumbnailsDrawOnlyInsideTheirFramesUnderTheSoftwareRenderer) {
+    ASSERT_EQ(qgetenv("QT_QUICK_BACKEND"), QByteArray("software"));
+    // The page's own figure walks unless motion is reduced: still, its pixels stay as they were.
+    const ReduceMotionScope still(true);
+    // A picture of each design, in a folder of the test's own: a gradient, so that it draws many colours.
+    const QString folder = home.path() + QStringLiteral("/share");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const ScreensaverStyle style : ScreensaverStyle::allCases()) {
+        QImage picture(160, 90, QImage::Format_ARGB32);
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                picture.setPixel(x, y, qRgb(x, y * 2, 255 - x));
+            }
+        }
+        ASSERT_TRUE(picture.save(folder + QStringLiteral("/style-") + style.rawValue() + QStringLiteral(".png")));
+    }
+    fake.screensaverAvailable = true;
+    open(Step::screensaver);
+    QQuickItem *page =
+        load("ScreensaverScreen", QSize(720, 640), QByteArray("imageFolder: \"") + folder.toUtf8() + "\"");
+    ASSERT_NE(page, nullptr);
+    QQuickWindow *window = page->window();
+    const QList<QQuickItem *> frames = named(page, "screensaverScreenThumbnailFill");
+    ASSERT_EQ(frames.size(), 4);
+    QList<QQuickItem *> thumbnails;
+    QList<QRectF> inside;
+    for (QQuickItem *frame : frames) {
+        thumbnails << part(frame, "screensaverScreenThumbnail");
+        ASSERT_NE(thumbnails.last(), nullptr);
+        ASSERT_TRUE(shown(thumbnails.last())) << "every design has its picture";
+        inside << frame->mapRectToScene(QRectF(0, 0, frame->width(), frame->height()));
+    }
+    for (QQuickItem *thumbnail : thumbnails) {
+        thumbnail->setVisible(false);
+    }
+    const QImage own = window->grabWindow();
+    for (QQuickItem *thumbnail : thumbnails) {
+        thumbnail->setVisible(true);
+    }
+    const qreal scale = window->devicePixelRatio();
+    for (int frame = 0; frame < 5; ++frame) {
+        SCOPED_TRACE(frame);
+        QCoreApplication::processEvents();
+        const QImage next = window->grabWindow();
+        const StrayPixels strays = strayPixels(own, next, inside, scale);
+        EXPECT_EQ(strays.count, 0) << strays.describe();
+        for (const QRectF &rect : inside) {
+            const QRect pixels = QRectF(rect.topLeft() * scale, rect.size() * scale).toAlignedRect();
+            EXPECT_GT(distinctColours(next.copy(pixels)), 8) << "the thumbnail at " << rect.x() << " draws its design";
+        }
+    }
+}
+
+// The sound packs (with "No sounds") and the designs are each one Tab stop, on the chosen one; the arrow keys walk
+// them and choose nothing.
+TEST_F(SetupScreens, TheSoundsAndTheDesignsAreEachOneTabStopWithTheArrowsInside) {
+    fake.screensaverAvailable = true;
+    const struct {
+        Step step;
+        const char *screen;
+        const char *row;
+        int tiles;
+    } cases[] = {
+        {Step::sounds, "SoundsScreen", "soundsScreenGrid", 1 + static_cast<int>(SoundPack::all().size())},
+        {Step::screensaver, "ScreensaverScreen", "screensaverScreenTiles", 4},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.screen);
+        open(c.step);
+        // Between the guide's footer buttons, as in its window; each case's screen is hidden once it is done.
+        auto *host = qobject_cast<QQuickItem *>(qml.createFromText(
+            QByteArray("import Tarnwick.Kit as Kit\nimport Tarnwick.Setup\nimport QtQuick\n"
+                       "Column {\n    property QtObject g\n    property alias page: page\n"
+                       "    Kit.LanternButton { title: \"Back\" }\n    ") +
+                c.screen +
+                " { id: page; width: 720; height: 560; guide: g }\n"
+                "    Kit.LanternButton { title: \"Continue\" }\n}\n",
+            {{QStringLiteral("g"), QVariant::fromValue<QObject *>(guide.get())}}));
+        ASSERT_NE(host, nullptr);
+        ASSERT_FALSE(qml.render(host, QSize(720, 640)).isNull());
+        QQuickItem *page = host->property("page").value<QQuickItem *>();
+        ASSERT_NE(page, nullptr);
+        page->window()->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(page->window()));
+        QQuickItem *row = part(page, c.row);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(tilesOfGroup(row).size(), c.tiles);
+        const std::optional<QString> pack = guide->packID();
+        const ScreensaverStyle style = guide->screensaverStyle();
+        EXPECT_TRUE(isOneTabStop(row));
+        EXPECT_EQ(guide->packID(), pack);
+        EXPECT_EQ(guide->screensaverStyle(), style);
+        host->setVisible(false);
+    }
 }
 
 // ---- AWS and done ----------------------------------------------------------------------------------------------

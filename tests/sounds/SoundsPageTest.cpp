@@ -2,11 +2,13 @@
 // its sections, the dimmed parts, the switches, pager, moments, menu, quiet times and the own-hooks review,
 // driven by clicks and keys; its pictures are kept under the build tree (test-artifacts/sounds-page-*.png).
 #include "../ui/kit/LanternTestSupport.h"
+#include "../ui/kit/TileRowKeys.h"
 #include "AccessibleTree.h"
 #include "SoundsTestSupport.h"
 
 #include "SoundsPane.h"
 #include "platform/Preferences.h"
+#include "ui/kit/LanternFocus.h"
 #include "ui/kit/Palette.h"
 
 #include <gtest/gtest.h>
@@ -316,6 +318,9 @@ TEST(SoundsPage, MomentsMenuAndOffRows) {
     EXPECT_TRUE(headers.contains("System"));
     EXPECT_EQ(headers.last(), "Your sounds");
     EXPECT_EQ(entries.last().toMap()["text"], "Choose a file…");
+    // A screen reader names the menu as its button: by the moment it sets.
+    EXPECT_EQ(menu->property("name").toString(), QStringLiteral("Sound for Finished"));
+    EXPECT_TRUE(accessibleName(menuButton).startsWith(menu->property("name").toString() + QStringLiteral(": ")));
     QQuickItem *quarter = nullptr;
     for (QQuickItem *item : partsNamed(host.root->window()->contentItem(), "soundsMenuItem")) {
         if (item->property("text").toString() == QStringLiteral("25%")) {
@@ -421,6 +426,56 @@ TEST(SoundsPage, WhatDoesNothingIsNotOfferedAndThePacksAreChoices) {
             checked += face->state().checked ? 1 : 0;
         }
         EXPECT_EQ(checked, 1) << "the pack that shows";
+    }
+}
+
+// A pack arrow that turns itself off at the strip's end, pressed from the keyboard, hands the focus to the other
+// arrow, never to nothing, and the strip stays at the end it was taken to.
+TEST(SoundsPage, APackArrowThatTurnsOffHandsTheFocusToItsNeighbour) {
+    const ReduceMotionScope moving(false);
+    Host host;
+    ASSERT_NE(host.load(), nullptr);
+    QQuickWindow *window = host.root->window();
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    const tarnwick::LanternFocus focus;
+    for (const char *arrow : {"soundsMorePacks", "soundsEarlierPacks"}) {
+        SCOPED_TRACE(arrow);
+        QQuickItem *press = host.named(arrow);
+        ASSERT_NE(press, nullptr);
+        for (int step = 0; step < 4 && press->isEnabled(); ++step) {
+            press->forceActiveFocus(Qt::TabFocusReason);
+            QTest::keyClick(window, Qt::Key_Space);
+            QCoreApplication::processEvents();
+        }
+        ASSERT_FALSE(press->isEnabled()) << "at the strip's end";
+        EXPECT_TRUE(waitUntil([&] { return !focus.isDropped(window); }))
+            << "the focus is on " << (window->activeFocusItem() ? window->activeFocusItem()->objectName().toStdString()
+                                                                 : std::string("nothing"));
+        // The other arrow, which has just come on: the strip stays where the user took it.
+        QQuickItem *other = host.named(QByteArray(arrow) == "soundsMorePacks" ? "soundsEarlierPacks" : "soundsMorePacks");
+        EXPECT_EQ(window->activeFocusItem(), other);
+        QObject *scroll = part<QObject>(host.named("soundsPackStrip"), "soundsPackScroll");
+        ASSERT_NE(scroll, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return !scroll->property("running").toBool(); }));
+        EXPECT_EQ(window->activeFocusItem(), other);
+    }
+}
+
+// The strip of packs is one Tab stop, on the pack that shows; the arrow keys walk it, with sounds off and on.
+TEST(SoundsPage, TheStripOfPacksIsOneTabStopWithTheArrowsInside) {
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "sounds on" : "sounds off");
+        Host host(on ? soundsOn() : SoundCueSettings::defaults());
+        ASSERT_NE(host.load(), nullptr);
+        host.root->window()->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(host.root->window()));
+        QQuickItem *tile = host.named("soundPackTile");
+        ASSERT_NE(tile, nullptr);
+        QQuickItem *strip = tile->property("group").value<QQuickItem *>();
+        ASSERT_NE(strip, nullptr);
+        EXPECT_EQ(static_cast<std::size_t>(tilesOfGroup(strip).size()), SoundPack::all().size());
+        EXPECT_TRUE(isOneTabStop(strip));
     }
 }
 

@@ -746,9 +746,10 @@ Rectangle {
                         font: BrandFonts.sans(12, Font.DemiBold)
                         color: LanternPalette.secondaryText
                     }
-                    ComboBox {
+                    LanternComboBox {
                         id: modelPicker
                         objectName: "hireModelPicker"
+                        name: page.texts.thinksWith
                         Layout.topMargin: 4
                         model: page.model.modelLabels
                         currentIndex: page.model.modelIndex

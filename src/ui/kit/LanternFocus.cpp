@@ -209,6 +209,15 @@ bool LanternFocus::focusNeighbour(QQuickItem *gone) const {
     return false;
 }
 
+bool LanternFocus::focusInstead(QQuickItem *gone, QQuickItem *heir) const {
+    if (gone == nullptr || heir == nullptr || heir == gone || gone->window() == nullptr ||
+        heir->window() != gone->window() || !isDropped(gone->window()) || !reachable(heir)) {
+        return false;
+    }
+    heir->forceActiveFocus(Qt::TabFocusReason);
+    return heir->hasActiveFocus();
+}
+
 bool LanternFocus::focusPanel(QQuickItem *panel) const {
     if (panel == nullptr || panel->window() == nullptr || !reachable(panel)) {
         return false;

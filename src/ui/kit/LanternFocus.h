@@ -41,6 +41,9 @@ public:
     // it held the focus ("Earlier in the row" at the row's start, a removed row's button). The next control Tab
     // reaches from it, else the one before. Returns whether one took it; a focus already placed anew stays.
     Q_INVOKABLE bool focusNeighbour(QQuickItem *gone) const;
+    // As focusNeighbour, but to `heir`, a control the owner of `gone` names (the other arrow of a pair): it takes the
+    // dropped focus when it can (visible and enabled). Returns whether it took it; a focus already placed anew stays.
+    Q_INVOKABLE bool focusInstead(QQuickItem *gone, QQuickItem *heir) const;
     // Gives the focus to the first control inside `panel`, else to `panel` itself: a step that appears with nothing
     // to use yet still takes the focus, and a reader says its name (the panel is named by the step's title and
     // declares `Accessible.focusable`; Tab does not stop on it). Returns false, leaving the focus alone, when

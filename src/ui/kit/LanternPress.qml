@@ -43,6 +43,10 @@ Item {
     /// one Tab stop, on its chosen tile, as a group of radio buttons is; the arrow keys move the focus along it and
     /// Space or Return chooses. Null (the default) for a press Tab stops on by itself.
     property Item group: null
+    /// The control that takes the focus when this press turns itself off while it holds it: the other arrow of a
+    /// pair of arrows (at the end of a strip, the arrow that goes back), so that the view stays where the user took
+    /// it. Null (the default): the control beside it, as Tab goes (LanternFocus.focusNeighbour).
+    property Item handsFocusTo: null
 
     /// True while the pointer holds the press down.
     readonly property bool pressed: area.pressed
@@ -74,8 +78,9 @@ Item {
     // focus away from it; hiding leaves it on the hidden press.
     function handOnTheFocus() {
         const gone = press;
+        const heir = press.handsFocusTo;
         Qt.callLater(() => {
-            if (gone)
+            if (gone && !(heir && LanternFocus.focusInstead(gone, heir)))
                 LanternFocus.focusNeighbour(gone);
         });
     }

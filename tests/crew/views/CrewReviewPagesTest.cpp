@@ -13,12 +13,16 @@
 #include "crew/team/TeamMonitor.h"
 #include "crew/views/CrewPlace.h"
 #include "platform/Clock.h"
+#include "ui/kit/LanternFocus.h"
 #include "ui/shell/ShellPlace.h"
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QFile>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
 #include <QTimeZone>
 
 #include <memory>
@@ -133,6 +137,16 @@ protected:
         }
         return rows;
     }
+    // A run of Wren's started by hand, once it is done (its report in); a null id when it never finishes.
+    QUuid finishedRun() {
+        calendar->startNow(QStringLiteral("wren"), QStringLiteral("Look at the login"), QStringLiteral("/home/me/shop"));
+        EXPECT_EQ(calendar->direct().size(), 1U);
+        if (calendar->direct().size() != 1U ||
+            !waitUntil([&] { return calendar->direct().front().state == CrewRun::State::done; }, 30s)) {
+            return {};
+        }
+        return calendar->direct().front().id;
+    }
     static void press(QQuickItem *pill) {
         ASSERT_NE(pill, nullptr);
         QMetaObject::invokeMethod(part(pill, "crewPillPress"), "activate");
@@ -223,10 +237,8 @@ TEST_F(CrewReviewPages, AnOutsideCharterEditShowsOnItsPageAndIsKeptOrPutBack) {
 }
 
 TEST_F(CrewReviewPages, TheReportOfAHandStartedRunIsThePage) {
-    calendar->startNow(QStringLiteral("wren"), QStringLiteral("Look at the login"), QStringLiteral("/home/me/shop"));
-    ASSERT_EQ(calendar->direct().size(), 1U);
-    const QUuid run = calendar->direct().front().id;
-    ASSERT_TRUE(waitUntil([&] { return calendar->direct().front().state == CrewRun::State::done; }, 30s));
+    const QUuid run = finishedRun();
+    ASSERT_FALSE(run.isNull());
 
     open(CrewPage::report(QStringLiteral("wren"), run));
     QQuickItem *sheet = placed("crewReportSheet");
@@ -242,4 +254,40 @@ TEST_F(CrewReviewPages, TheReportOfAHandStartedRunIsThePage) {
     press(part(sheet, "crewReportDone"));
     EXPECT_EQ(section->pageKind(), QStringLiteral("overview"));
     EXPECT_TRUE(waitUntil([&] { return part(view, "crewReportSheet") == nullptr; }, 30s));
+}
+
+// The page that comes in place of the one holding the focus takes it on: Done on a report, pressed from the
+// keyboard, leaves the focus on the overview's first control, not on nothing, inside the panel named "Today".
+TEST_F(CrewReviewPages, ThePageThatReplacesTheFocusedOneTakesTheFocus) {
+    const QUuid run = finishedRun();
+    ASSERT_FALSE(run.isNull());
+    open(CrewPage::report(QStringLiteral("wren"), run));
+    QQuickItem *sheet = placed("crewReportSheet");
+    ASSERT_NE(sheet, nullptr);
+    QQuickWindow *window = view->window();
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QQuickItem *done = part(part(sheet, "crewReportDone"), "crewPillPress");
+    ASSERT_NE(done, nullptr);
+    done->forceActiveFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(done->hasActiveFocus());
+
+    QTest::keyClick(window, Qt::Key_Space);
+    EXPECT_EQ(section->pageKind(), QStringLiteral("overview"));
+    ASSERT_TRUE(waitUntil([&] { return part(view, "crewReportSheet") == nullptr; }, 30s));
+    const tarnwick::LanternFocus focus;
+    EXPECT_TRUE(waitUntil([&] { return !focus.isDropped(window); }, 10s)) << "the focus is left on nothing";
+    QQuickItem *focused = window->activeFocusItem();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_TRUE(isShown(focused));
+    EXPECT_TRUE(view->isAncestorOf(focused)) << focused->objectName().toStdString();
+    // It lies in the overview's panel, which a screen reader names as the focus comes in.
+    QStringList around;
+    for (QAccessibleInterface *face = QAccessible::queryAccessibleInterface(focused); face != nullptr;
+         face = face->parent()) {
+        if (face->role() == QAccessible::Pane) {
+            around << face->text(QAccessible::Name);
+        }
+    }
+    EXPECT_TRUE(around.contains(QStringLiteral("Today"))) << around.join(QStringLiteral(", ")).toStdString();
 }

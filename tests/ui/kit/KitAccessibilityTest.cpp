@@ -1,6 +1,7 @@
 // What the kit's pieces tell a screen reader: body text and a page's explanation are read out, a scroll bar is
 // named by what it scrolls, a disabled press leaves the tree (Qt 6.4 passes on no disabled state), a press that
-// picks one of several carries its selection as a checked choice, and a link's arrow is not spoken.
+// picks one of several carries its selection as a checked choice, a menu is named by its button's label, and a
+// link's arrow is not spoken.
 #include "AccessibleTree.h"
 #include "LanternTestSupport.h"
 
@@ -33,6 +34,32 @@ struct ExposedCase {
     QAccessible::Role role;
     const char *name;
 };
+
+// Opens `popup` (a menu, a combo box's list) and gives the title of the item that stands for it in the tree, which
+// a screen reader names it by; empty when it does not open.
+QString openedPopupTitle(QObject *popup) {
+    if (popup == nullptr) {
+        return {};
+    }
+    QMetaObject::invokeMethod(popup, "open");
+    if (!waitUntil([&] { return popup->property("opened").toBool(); })) {
+        return {};
+    }
+    auto *content = popup->property("contentItem").value<QQuickItem *>();
+    return content != nullptr && content->parentItem() != nullptr ? content->parentItem()->property("title").toString()
+                                                                  : QString();
+}
+
+// The showing objects under `window` that have no name.
+QStringList unnamedShowing(QQuickWindow *window) {
+    QStringList unnamed;
+    for (QAccessibleInterface *face : showingAccessibles(window)) {
+        if (face->text(QAccessible::Name).isEmpty()) {
+            unnamed << QStringLiteral("an object of role %1").arg(face->role());
+        }
+    }
+    return unnamed;
+}
 
 } // namespace
 
@@ -172,4 +199,40 @@ TEST(KitAccessibility, ACardIsNamedByItsTitleAndDescribedByItsCaption) {
         EXPECT_EQ(card->role(), QAccessible::Button);
         EXPECT_EQ(card->text(QAccessible::Description), QString::fromUtf8(c.description));
     }
+}
+
+// A menu is named by its button's label, on the item that stands for it in the tree (a popup takes no Accessible of
+// its own), and holds nothing unnamed beside its entries: its scroll indicator stays out of the tree.
+TEST(KitAccessibility, AMenuIsNamedByItsButtonsLabelAndHoldsOnlyItsEntries) {
+    QmlTestEngine qml;
+    QQuickItem *root = show(qml, R"(import QtQuick.Controls.Basic
+        Item {
+            property alias menu: menu
+            LanternMenu {
+                id: menu
+                name: "Days without use"
+                MenuItem { text: "After 7 days"; Accessible.name: text }
+                MenuItem { text: "After 30 days"; Accessible.name: text }
+            }
+        })");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(openedPopupTitle(root->property("menu").value<QObject *>()), QStringLiteral("Days without use"));
+    EXPECT_EQ(showingNames(root->window(), QAccessible::MenuItem),
+              (QStringList{QStringLiteral("After 7 days"), QStringLiteral("After 30 days")}));
+    EXPECT_EQ(unnamedShowing(root->window()), QStringList());
+}
+
+// A combo box's open list is named by the box's label, and so is its scroll bar: nothing unnamed beside its entries.
+TEST(KitAccessibility, AComboBoxsListIsNamedByItsLabel) {
+    QmlTestEngine qml;
+    QQuickItem *root = show(qml, R"(LanternComboBox {
+            name: "Thinks with"
+            model: ["Opus", "Sonnet", "Haiku", "The session's model", "One", "Two", "Three", "Four", "Five", "Six",
+                    "Seven", "Eight", "Nine", "Ten", "Eleven", "Twelve"]
+            Accessible.name: name + ", " + displayText
+        })", QSize(480, 200));
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(openedPopupTitle(root->property("popup").value<QObject *>()), QStringLiteral("Thinks with"));
+    EXPECT_EQ(showingNames(root->window(), QAccessible::ScrollBar), QStringList{QStringLiteral("Thinks with")});
+    EXPECT_EQ(unnamedShowing(root->window()), QStringList());
 }

@@ -1,6 +1,7 @@
 // Where the keyboard focus goes: the scroll that shows the focused control, the first control of what appears,
 // a dropped focus, which controls take Return themselves, and a press that takes its keys before a shortcut.
 #include "LanternTestSupport.h"
+#include "TileRowKeys.h"
 
 #include "ui/kit/LanternFocus.h"
 
@@ -307,6 +308,8 @@ TEST(LanternFocus, ARowOfTilesIsOneTabStopOnItsChosenTileAndTheArrowsMoveAlongIt
     EXPECT_EQ(focused(), QStringLiteral("tile2")) << "Shift+Tab comes back in on the chosen tile";
     key(Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(focused(), QStringLiteral("before")) << "and leaves it before the row";
+    // The check the feature views' tests make of their rows says the same.
+    EXPECT_TRUE(isOneTabStop(part(root, "row")));
 }
 
 // The focus is dropped when it stands on nothing, on the window's own item, or on something hidden or disabled.
@@ -376,6 +379,41 @@ TEST(LanternFocus, APressThatGoesOutOfUseHandsTheFocusToItsNeighbour) {
     part(root, "placed")->forceActiveFocus(Qt::TabFocusReason);
     QCoreApplication::processEvents();
     EXPECT_EQ(root->window()->activeFocusItem(), part(root, "placed"));
+}
+
+// A press that names the control to take its focus (the other arrow of a pair) hands it there when it goes out of
+// use, rather than to the next one; when that control cannot take it either, the next one does.
+TEST(LanternFocus, APressThatNamesItsHeirHandsTheFocusToIt) {
+    struct Case {
+        const char *name;
+        bool hide;
+        bool heirOff;
+        const char *takesIt;
+    };
+    for (const Case &c : {Case{"disabled", false, false, "first"}, Case{"hidden", true, false, "first"},
+                          Case{"the one it names is off too", false, true, "third"}}) {
+        SCOPED_TRACE(c.name);
+        QmlTestEngine qml;
+        QQuickItem *root = show(qml, R"(
+            Row {
+                LanternPress { id: first; objectName: "first"; Rectangle { implicitWidth: 20; implicitHeight: 20 } }
+                LanternPress {
+                    objectName: "second"
+                    handsFocusTo: first
+                    Rectangle { implicitWidth: 20; implicitHeight: 20 }
+                }
+                LanternPress { objectName: "third"; Rectangle { implicitWidth: 20; implicitHeight: 20 } }
+            })");
+        ASSERT_NE(root, nullptr);
+        if (c.heirOff) {
+            part(root, "first")->setEnabled(false);
+        }
+        QQuickItem *gone = part(root, "second");
+        gone->forceActiveFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(gone->hasActiveFocus());
+        c.hide ? gone->setVisible(false) : gone->setEnabled(false);
+        EXPECT_TRUE(waitUntil([&] { return root->window()->activeFocusItem() == part(root, c.takesIt); }));
+    }
 }
 
 TEST(LanternFocus, ButtonsMenusAndTextAreasReadOnlyOrNotTakeReturnOneLineFieldsLeaveIt) {

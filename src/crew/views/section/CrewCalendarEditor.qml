@@ -404,8 +404,9 @@ ColumnLayout {
                             onClicked: monthPopup.open()
                             LanternFocusRing { target: dayButton; radius: 6 }
                         }
-                        ComboBox {
+                        Kit.LanternComboBox {
                             id: weekdayBox
+                            name: "Weekday"
                             palette.base: Kit.Palette.surface
                             palette.button: Kit.Palette.page
                             palette.buttonText: Kit.Palette.ink

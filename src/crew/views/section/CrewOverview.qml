@@ -14,6 +14,9 @@ Flickable {
     required property CrewViewModel model
 
     objectName: "crewOverview"
+    // A panel named by the page, which a screen reader says as the focus comes in (back from a hire, a report).
+    Accessible.role: Accessible.Pane
+    Accessible.name: overview.model.todayTitle
     contentWidth: width
     contentHeight: column.implicitHeight
     clip: true

@@ -29,9 +29,23 @@ Item {
     Component.onCompleted: section.shown()
 
     CrewOverview {
+        id: overview
         anchors.fill: parent
         visible: section.pageKind === "overview"
         model: section
+    }
+
+    // A page that comes in place of the one holding the focus (the hire page closing into the overview, a report's
+    // Done) takes it on, on its first control: the focus is never left on nothing, and a screen reader says where
+    // the user landed. A focus elsewhere (on the sidebar's entry that chose the page) stays where it is.
+    function shownPage() {
+        return section.pageKind === "overview" ? overview : section.pageKind === "report" ? reportSlot.item : slot.item;
+    }
+    function takeOnDroppedFocus() {
+        const window = view.Window.window;
+        const page = view.shownPage();
+        if (window !== null && page !== null && LanternFocus.isDropped(window))
+            LanternFocus.focusFirst(page);
     }
 
     Loader {
@@ -51,11 +65,16 @@ Item {
 
     Connections {
         target: section
-        function onPageViewChanged() { slot.load(); }
+        function onPageViewChanged() {
+            slot.load();
+            Qt.callLater(view.takeOnDroppedFocus);
+        }
+        function onPageChanged() { Qt.callLater(view.takeOnDroppedFocus); }
     }
 
     // The report is the page itself; it is read afresh with every change the monitors publish.
     Loader {
+        id: reportSlot
         objectName: "crewReportSlot"
         anchors.fill: parent
         active: section.pageKind === "report"
