@@ -333,6 +333,7 @@ TEST(DictationAudioWithoutServer, NoSoundServerMeansNoMicrophone) {
 }
 
 struct EndToEnd : PulseFixture {
+    StoppableClock clock; // stopped as the key is let go
     std::shared_ptr<Backend> backend = std::make_shared<Backend>();
     std::unique_ptr<DictationSpeechEngine> engine;
     std::vector<QString> partials;
@@ -342,7 +343,7 @@ struct EndToEnd : PulseFixture {
         PulseFixture::SetUp();
         preferences.setValue(QStringLiteral("dictationMicrophoneUID"), QStringLiteral("testmic"));
         preferences.setValue(QStringLiteral("dictationLanguage"), QStringLiteral("en_US"));
-        engine = std::make_unique<DictationSpeechEngine>(preferences, backend, platform::Clock::system());
+        engine = std::make_unique<DictationSpeechEngine>(preferences, backend, clock);
         engine->onPartial = [this](const QString &text) { partials.push_back(text); };
         engine->onLevel = [this](float level) { levels.push_back(level); };
     }
@@ -372,6 +373,7 @@ TEST_F(EndToEnd, PartialTextsThenThePhrase) {
     speakAndWait();
     // Partial texts reach the controller while the key is held.
     ASSERT_TRUE(spinUntil([&] { return !partials.empty(); }));
+    clock.stop();
     const QString text = runTask(engine->finish(), 60s);
     EXPECT_EQ(text.simplified(), phrase);
 }
@@ -381,6 +383,7 @@ TEST_F(EndToEnd, ReleaseBeforeTheModelLoadedStillTranscribes) {
     auto start = engine->start();
     ASSERT_TRUE(backend->loadGate->waitForWaiter());
     speakAndWait();
+    clock.stop();
     auto finish = engine->finish();
     backend->loadGate->release();
     runTask(std::move(start), 60s);
@@ -414,6 +417,7 @@ private:
 struct Dictation : PulseFixture {
     static constexpr quint8 rightControl = 105; // the default key
 
+    StoppableClock clock; // stopped as the key is let go, run again as it is pressed
     Xvfb server;
     std::optional<ScopedEnvironment> display;
     std::optional<ScopedEnvironment> wayland;
@@ -444,8 +448,7 @@ struct Dictation : PulseFixture {
     }
 
     void startDictation() {
-        DictationController::Parts parts =
-            DictationController::liveParts(preferences, keyboard.get(), nullptr, platform::Clock::system());
+        DictationController::Parts parts = DictationController::liveParts(preferences, keyboard.get(), nullptr, clock);
         auto livePaste = parts.system.paste;
         parts.system.paste = [this, livePaste](QString text) {
             pasted << text;
@@ -476,6 +479,7 @@ struct Dictation : PulseFixture {
         auto speech = synthesise(phrase);
         ASSERT_TRUE(speech);
         speech->appendSilence(0.5);
+        clock.run();
         client->press(rightControl);
         ASSERT_TRUE(spinUntil([&] { return controller->state() == DictationController::State::listening(); }));
         daemon->speak(*speech);
@@ -485,6 +489,7 @@ struct Dictation : PulseFixture {
         ASSERT_TRUE(spinUntil([&] { return !daemon->speaking() && !levels.empty() && levels.back() < speechLevel; }));
         if (whileHeld)
             whileHeld();
+        clock.stop();
         client->release(rightControl);
         ASSERT_TRUE(spinUntil([&] { return controller->state() != DictationController::State::listening(); }));
     }

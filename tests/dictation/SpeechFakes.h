@@ -96,6 +96,37 @@ private:
     std::atomic<Duration::rep> step_;
 };
 
+// The system's clock until the test stops it, safe from any thread. The end-to-end tests stop it as the key is let
+// go: the deadline for the last words counts from there, and a loaded machine's decoder, slower than real time,
+// would see it pass and give back a partial text (the deadline itself is checked with the stepping clock). Run again,
+// it goes on from where it stood.
+class StoppableClock final : public platform::Clock {
+public:
+    QDateTime now() const override { return platform::Clock::system().now(); }
+    Duration bootTime() const override {
+        std::lock_guard lock(mutex_);
+        return stopped_ ? stoppedAt_ : platform::Clock::system().bootTime() - behind_;
+    }
+    void stop() {
+        std::lock_guard lock(mutex_);
+        if (!stopped_)
+            stoppedAt_ = platform::Clock::system().bootTime() - behind_;
+        stopped_ = true;
+    }
+    void run() {
+        std::lock_guard lock(mutex_);
+        if (stopped_)
+            behind_ = platform::Clock::system().bootTime() - stoppedAt_;
+        stopped_ = false;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    bool stopped_ = false;
+    Duration stoppedAt_{};
+    Duration behind_{};
+};
+
 // What the test sees of a fake microphone: the events it was opened with, from the worker thread.
 struct FakeMicrophone {
     std::mutex mutex;
