@@ -1060,14 +1060,16 @@ TEST_F(SetupScreens, TheSoundsAndTheDesignsAreEachOneTabStopWithTheArrowsInside)
         SCOPED_TRACE(c.screen);
         open(c.step);
         // Between the guide's footer buttons, as in its window; each case's screen is hidden once it is done.
+        const QVariant state = stepStateOf(c.screen);
         auto *host = qobject_cast<QQuickItem *>(qml.createFromText(
-            QByteArray("import Tarnwick.Kit as Kit\nimport Tarnwick.Setup\nimport QtQuick\n"
-                       "Column {\n    property QtObject g\n    property alias page: page\n"
+            QByteArray("import Tarnwick.Kit as Kit\nimport Tarnwick.Setup\nimport Tarnwick.SaverApp\nimport QtQuick\n"
+                       "Column {\n    property QtObject g\n    property QtObject s\n    property alias page: page\n"
                        "    Kit.LanternButton { title: \"Back\" }\n    ") +
-                c.screen +
-                " { id: page; width: 720; height: 560; guide: g }\n"
+                c.screen + " { id: page; width: 720; height: 560; guide: g; " +
+                (state.isValid() ? "stepState: s " : "") +
+                "}\n"
                 "    Kit.LanternButton { title: \"Continue\" }\n}\n",
-            {{QStringLiteral("g"), QVariant::fromValue<QObject *>(guide.get())}}));
+            {{QStringLiteral("g"), QVariant::fromValue<QObject *>(guide.get())}, {QStringLiteral("s"), state}}));
         ASSERT_NE(host, nullptr);
         ASSERT_FALSE(qml.render(host, QSize(720, 640)).isNull());
         QQuickItem *page = host->property("page").value<QQuickItem *>();
@@ -1078,10 +1080,12 @@ TEST_F(SetupScreens, TheSoundsAndTheDesignsAreEachOneTabStopWithTheArrowsInside)
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(tilesOfGroup(row).size(), c.tiles);
         const std::optional<QString> pack = guide->packID();
-        const ScreensaverStyle style = guide->screensaverStyle();
+        const ScreensaverGuideState *designs = guide->stateOf<ScreensaverGuideState>(Step::screensaver);
+        ASSERT_NE(designs, nullptr);
+        const ScreensaverStyle style = designs->style();
         EXPECT_TRUE(isOneTabStop(row));
         EXPECT_EQ(guide->packID(), pack);
-        EXPECT_EQ(guide->screensaverStyle(), style);
+        EXPECT_EQ(designs->style(), style);
         host->setVisible(false);
     }
 }
