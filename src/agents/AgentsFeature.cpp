@@ -1,5 +1,6 @@
 #include "agents/AgentsFeature.h"
 
+#include "agents/ClaudeCodeGuideStep.h"
 #include "agents/ClaudeCodeMod.h"
 #include "agents/ConfigService.h"
 #include "agents/ToolPlugin.h"
@@ -8,7 +9,6 @@
 #include "service/DebugLog.h"
 #include "service/FireAndForget.h"
 #include "settings/SettingsView.h"
-#include "setup/SetupGuideSteps.h"
 #include "usage/WorkerTask.h"
 
 #include <QCoroFuture>
@@ -23,8 +23,8 @@ namespace tarnwick {
 
 namespace {
 
-SetupGuide::BandState::Kind bandKind(ClaudeCodeMod::State::Kind kind) {
-    using Kind = SetupGuide::BandState::Kind;
+ClaudeCodeGuideState::Band::Kind bandKind(ClaudeCodeMod::State::Kind kind) {
+    using Kind = ClaudeCodeGuideState::Band::Kind;
     switch (kind) {
     case ClaudeCodeMod::State::Kind::installed:
         return Kind::installed;
@@ -97,7 +97,22 @@ void AgentsFeature::launch() {
 
 void AgentsFeature::addGuideStep(SetupGuide::Environment &guide) {
     using Tool = SetupGuide::Tool;
-    guide.addStep(SetupGuideSteps::claudeCode());
+    ClaudeCodeGuideState::Access band;
+    band.read = []() -> QCoro::Task<ClaudeCodeGuideState::Band> {
+        const ClaudeCodeMod mod = co_await ClaudeCodeMod::standard();
+        const ClaudeCodeMod::State state = co_await mod.state();
+        co_return ClaudeCodeGuideState::Band{bandKind(state.kind), state.version};
+    };
+    band.add = []() -> QCoro::Task<void> {
+        const ClaudeCodeMod mod = co_await ClaudeCodeMod::standard();
+        const ClaudeCodeMod::State state = co_await mod.state();
+        if (state.kind == ClaudeCodeMod::State::Kind::switchedOff) {
+            co_await mod.switchOn();
+        } else {
+            co_await mod.add();
+        }
+    };
+    guide.addStep(ClaudeCodeGuideStep::definition(std::move(band)));
     const QString home = services_.home;
     guide.detectTools = [home]() -> QCoro::Task<SetupGuide::ToolMap> {
         const ConfigService config(home);
@@ -119,20 +134,6 @@ void AgentsFeature::addGuideStep(SetupGuide::Environment &guide) {
         co_await connect(std::move(type));
     };
     guide.disconnectTool = [disconnect = disconnect_](Tool tool) { disconnect(SetupGuide::rawValue(tool)); };
-    guide.claudeCodeMod = []() -> QCoro::Task<SetupGuide::BandState> {
-        const ClaudeCodeMod mod = co_await ClaudeCodeMod::standard();
-        const ClaudeCodeMod::State state = co_await mod.state();
-        co_return SetupGuide::BandState{bandKind(state.kind), state.version};
-    };
-    guide.addClaudeCodeMod = []() -> QCoro::Task<void> {
-        const ClaudeCodeMod mod = co_await ClaudeCodeMod::standard();
-        const ClaudeCodeMod::State state = co_await mod.state();
-        if (state.kind == ClaudeCodeMod::State::Kind::switchedOff) {
-            co_await mod.switchOn();
-        } else {
-            co_await mod.add();
-        }
-    };
 }
 
 void AgentsFeature::addSettings(SettingsView &view) {

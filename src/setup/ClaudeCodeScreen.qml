@@ -6,14 +6,17 @@ import QtQuick.Layouts
 // The Claude Code step: what the band is, a mock-up of it, what its state means here, and the problem box
 // when adding it failed. Shown, it asks for the band's state once while none is known.
 //
-//     ClaudeCodeScreen { guide: setupGuide }
+//     ClaudeCodeScreen { guide: setupGuide; stepState: claudeCodeGuideState }
 GuidePage {
     id: screen
 
     /// The SetupGuide.
     property QtObject guide: null
+    /// The step's ClaudeCodeGuideState.
+    property QtObject stepState: null
     readonly property ClaudeCodeScreenModel model: ClaudeCodeScreenModel {
         guide: screen.guide
+        stepState: screen.stepState
     }
 
     objectName: "claudeCodeScreen"

@@ -1,20 +1,19 @@
 #include "ClaudeCodeScreenModel.h"
 
 #include "SetupGuide.h"
-#include "service/FireAndForget.h"
 
 namespace tarnwick {
 
 namespace {
 
-using Kind = SetupGuide::BandState::Kind;
+using Kind = ClaudeCodeGuideState::Band::Kind;
 
 // The band's state, with "not yet read" counting as not installed.
-Kind kindOf(const SetupGuide *guide) {
-    if (guide == nullptr || !guide->claudeCodeMod()) {
+Kind kindOf(const ClaudeCodeGuideState *state) {
+    if (state == nullptr || !state->band()) {
         return Kind::notInstalled;
     }
-    return guide->claudeCodeMod()->kind;
+    return state->band()->kind;
 }
 
 } // namespace
@@ -28,26 +27,26 @@ bool ClaudeCodeScreenModel::walking() const {
     if (guide() == nullptr) {
         return false;
     }
-    if (guide()->claudeCodeMod() && guide()->claudeCodeMod()->kind == Kind::notInstalled) {
+    if (state() != nullptr && state()->band() && state()->band()->kind == Kind::notInstalled) {
         return true;
     }
     return guide()->isApplying();
 }
 
 bool ClaudeCodeScreenModel::showsPreview() const {
-    return kindOf(guide()) != Kind::notBundled;
+    return kindOf(state()) != Kind::notBundled;
 }
 
 double ClaudeCodeScreenModel::previewOpacity() const {
-    return kindOf(guide()) == Kind::claudeMissing ? 0.45 : 1.0;
+    return kindOf(state()) == Kind::claudeMissing ? 0.45 : 1.0;
 }
 
 bool ClaudeCodeScreenModel::showsRow() const {
-    return kindOf(guide()) != Kind::notInstalled;
+    return kindOf(state()) != Kind::notInstalled;
 }
 
 QString ClaudeCodeScreenModel::rowTitle() const {
-    switch (kindOf(guide())) {
+    switch (kindOf(state())) {
     case Kind::installed:
         return QStringLiteral("Already added");
     case Kind::switchedOff:
@@ -63,7 +62,7 @@ QString ClaudeCodeScreenModel::rowTitle() const {
 }
 
 QString ClaudeCodeScreenModel::rowDetail() const {
-    switch (kindOf(guide())) {
+    switch (kindOf(state())) {
     case Kind::installed:
         return QStringLiteral("Manage it in Settings, Tools.");
     case Kind::switchedOff:
@@ -79,7 +78,7 @@ QString ClaudeCodeScreenModel::rowDetail() const {
 }
 
 QString ClaudeCodeScreenModel::rowDot() const {
-    switch (kindOf(guide())) {
+    switch (kindOf(state())) {
     case Kind::installed:
         return QStringLiteral("good");
     case Kind::switchedOff:
@@ -90,7 +89,7 @@ QString ClaudeCodeScreenModel::rowDot() const {
 }
 
 QString ClaudeCodeScreenModel::note() const {
-    switch (kindOf(guide())) {
+    switch (kindOf(state())) {
     case Kind::notInstalled:
         return QStringLiteral("Adds a plugin to Claude Code from Tarnwick's folder. New sessions show it; a session "
                               "that's already open shows it after /reload-plugins.");
@@ -102,23 +101,8 @@ QString ClaudeCodeScreenModel::note() const {
 }
 
 void ClaudeCodeScreenModel::load() {
-    if (guide() == nullptr || guide()->claudeCodeMod() || loading_) {
-        return;
-    }
-    loading_ = true;
-    fireAndForget(fetch());
-}
-
-QCoro::Task<void> ClaudeCodeScreenModel::fetch() {
-    const QPointer<ClaudeCodeScreenModel> self(this);
-    const QPointer<SetupGuide> guide(this->guide());
-    const SetupGuide::BandState state = co_await guide->env().claudeCodeMod();
-    if (!self) {
-        co_return; // the screen went away: its question is dropped
-    }
-    loading_ = false;
-    if (guide && !guide->claudeCodeMod()) {
-        guide->setClaudeCodeMod(state);
+    if (state() != nullptr) {
+        state()->prefetch();
     }
 }
 

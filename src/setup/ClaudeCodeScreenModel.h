@@ -2,13 +2,12 @@
 
 #include "GuideScreenModel.h"
 
-#include <QCoroTask>
+#include "agents/ClaudeCodeGuideState.h"
 
 namespace tarnwick {
 
-// The Claude Code screen: the band mock-up, what the band's state means here, and the problem box. Shown, it
-// asks the guide's environment for the band's state once while the guide knows none (load()); the answer is
-// dropped when the screen has gone meanwhile.
+// The Claude Code screen: the band mock-up, what the band's state means here, and the problem box, over the step's
+// ClaudeCodeGuideState. Shown, it has the state read the band once while none is known (load()).
 class ClaudeCodeScreenModel : public tarnwick::GuideScreenModel {
     Q_OBJECT
     QML_ELEMENT
@@ -47,12 +46,11 @@ public:
     static QString previewRepo() { return QStringLiteral("my-app"); }
     static QString previewStatus() { return QStringLiteral("reading auth.ts"); }
 
-    // The screen appeared: asks for the band's state unless the guide knows one (or a question is out).
+    // The screen appeared: asks for the band's state unless one is known (or a question is out).
     Q_INVOKABLE void load();
 
 private:
-    QCoro::Task<void> fetch();
-    bool loading_ = false;
+    ClaudeCodeGuideState *state() const { return qobject_cast<ClaudeCodeGuideState *>(stepState()); }
 };
 
 } // namespace tarnwick

@@ -198,13 +198,6 @@ void SetupGuide::setMicrophoneUID(QString uid) {
     }
 }
 
-void SetupGuide::setClaudeCodeMod(BandState state) {
-    if (claudeCodeMod_ != state) {
-        claudeCodeMod_ = std::move(state);
-        emit claudeCodeModChanged();
-    }
-}
-
 // ---- Observable state -----------------------------------------------------------------------------------------
 
 void SetupGuide::setStep(Step step) {
@@ -356,22 +349,6 @@ void SetupGuide::advance() {
     }
 }
 
-void SetupGuide::prefetchClaudeCodeMod() {
-    if (!claudeCodeMod_) {
-        fireAndForget(fetchClaudeCodeMod());
-    }
-}
-
-QCoro::Task<void> SetupGuide::fetchClaudeCodeMod() {
-    const QPointer<SetupGuide> self(this);
-    const BandState state = co_await env_.claudeCodeMod();
-    if (!self) {
-        co_return;
-    }
-    claudeCodeMod_ = state;
-    emit claudeCodeModChanged();
-}
-
 void SetupGuide::complete(Outcome outcome) {
     if (isApplying_) {
         return;
@@ -476,56 +453,6 @@ QCoro::Task<void> SetupGuide::connectTools() {
         co_return;
     }
     record(connected.isEmpty() ? Outcome::off(noneTrackedText) : Outcome::on(joinedNames(connected)));
-}
-
-QCoro::Task<void> SetupGuide::addBand() {
-    const QPointer<SetupGuide> self(this);
-    if (!claudeCodeMod_) {
-        const BandState read = co_await env_.claudeCodeMod();
-        if (!self) {
-            co_return;
-        }
-        claudeCodeMod_ = read;
-        emit claudeCodeModChanged();
-    }
-    switch (claudeCodeMod_->kind) {
-    case BandState::Kind::installed:
-        record(Outcome::on(bandAddedText));
-        co_return;
-    case BandState::Kind::claudeMissing:
-        record(Outcome::off(claudeMissingText));
-        co_return;
-    case BandState::Kind::notBundled:
-        record(Outcome::skipped());
-        co_return;
-    case BandState::Kind::switchedOff:
-    case BandState::Kind::notInstalled:
-        break;
-    }
-    std::exception_ptr failure;
-    try {
-        co_await env_.addClaudeCodeMod();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self) {
-        co_return;
-    }
-    if (failure) {
-        setProblem(errorText(failure));
-        co_return;
-    }
-    const BandState confirmed = co_await env_.claudeCodeMod();
-    if (!self) {
-        co_return;
-    }
-    claudeCodeMod_ = confirmed;
-    emit claudeCodeModChanged();
-    if (confirmed.kind == BandState::Kind::installed) {
-        record(Outcome::on(bandAddedText));
-    } else {
-        setProblem(bandUnconfirmedText);
-    }
 }
 
 QCoro::Task<void> SetupGuide::applySounds() {

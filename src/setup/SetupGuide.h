@@ -119,16 +119,6 @@ public:
         bool operator==(const Microphone &) const = default;
     };
 
-    // The state of the app's Claude Code band as the band's installer reports it: listed by Claude Code and
-    // on or off (each with the version it lists, if any), no claude command, a build without the band, or
-    // not listed.
-    struct BandState {
-        enum class Kind { installed, switchedOff, claudeMissing, notBundled, notInstalled };
-        Kind kind = Kind::notInstalled;
-        std::optional<QString> version;
-        bool operator==(const BandState &) const = default;
-    };
-
     // What the footer offers on a step, as the step sees it now.
     struct Buttons {
         Buttons(QString primaryTitle, bool enabled = true, bool offersNotNow = true,
@@ -204,8 +194,6 @@ public:
         std::function<std::optional<QString>()> systemMicrophoneName;
         std::function<std::optional<QString>()> selectedMicrophone;
         std::function<void(std::optional<QString>)> setMicrophone;
-        std::function<QCoro::Task<BandState>()> claudeCodeMod;
-        std::function<QCoro::Task<void>()> addClaudeCodeMod; // may fail
 
         // The features' steps, in the order the guide walks them; a guide takes them into its definitions().
         std::vector<StepDefinition> steps;
@@ -223,10 +211,6 @@ public:
 
     // The texts the step actions produce.
     static inline const QString noneTrackedText = QStringLiteral("None tracked");
-    static inline const QString bandAddedText = QStringLiteral("Band added");
-    static inline const QString claudeMissingText = QStringLiteral("The claude command was not found");
-    static inline const QString bandUnconfirmedText = QStringLiteral(
-        "Claude Code didn't confirm the band was added. Try again, or skip and add it in Settings, Tools.");
     static inline const QString noSoundsText = QStringLiteral("No sounds");
     static inline const QString soundsTooSlowText =
         QStringLiteral("The agents\u2019 files are taking too long to write. Try again in a moment.");
@@ -259,14 +243,11 @@ public:
     const std::optional<QString> &packID() const { return packID_; }
     bool dictationOn() const { return dictationOn_; }
     const QString &microphoneUID() const { return microphoneUID_; }
-    const std::optional<BandState> &claudeCodeMod() const { return claudeCodeMod_; }
 
     // What the step screens edit.
     void setTracked(std::set<Tool> tracked);
     void setDictationOn(bool on);
     void setMicrophoneUID(QString uid);
-    // What the Claude Code screen reads on its own: the band's state (it asks once while none is known).
-    void setClaudeCodeMod(BandState state);
 
     // Every step of this guide in order, walked or not: the sign-in, the tools, the features' steps, done.
     const std::vector<StepDefinition> &definitions() const { return definitions_; }
@@ -314,11 +295,8 @@ public:
     void setProblem(std::optional<QString> problem);
 
     // The actions of the steps whose screens the guide carries, which their definitions call.
-    QCoro::Task<void> addBand();
     QCoro::Task<void> applySounds();
     void applyDictation();
-    // What the steps fetch as the guide reaches them, when they do not know it yet.
-    void prefetchClaudeCodeMod();
 
     // Whether a freshly signed-in user gets the guide: not after "setupGuideSeen" is true, nor when any of
     // the nine keys of features the user already set up holds a value of any kind.
@@ -337,8 +315,7 @@ signals:
     void toolsChanged();
     void trackedChanged();
     void packIDChanged();
-    void choicesChanged(); // the dictation choices
-    void claudeCodeModChanged();
+    void choicesChanged();   // the dictation choices
     void stepStateChanged(); // a step's state object changed
 
 private:
@@ -350,8 +327,6 @@ private:
     // What the steps whose choices the guide carries start from, read as the guide opens.
     void openDictation();
     friend struct SetupGuideSteps;
-
-    QCoro::Task<void> fetchClaudeCodeMod();
 
     QCoro::Task<void> connectTools();
     static StepDefinition toolsStep();
@@ -372,7 +347,6 @@ private:
     std::optional<QString> packID_;
     bool dictationOn_ = false;
     QString microphoneUID_;
-    std::optional<BandState> claudeCodeMod_;
 };
 
 inline const SetupGuide::Step SetupGuide::Step::signIn{QStringLiteral("signIn")};

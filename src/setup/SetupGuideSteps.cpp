@@ -5,7 +5,6 @@ namespace tarnwick {
 namespace {
 
 using Buttons = SetupGuide::Buttons;
-using BandKind = SetupGuide::BandState::Kind;
 using Apply = std::function<QCoro::Task<void>(SetupGuide &)>;
 
 // A step of `key` under `title` over the guide's screen of that file name.
@@ -29,35 +28,6 @@ Apply atOnce(void (SetupGuide::*action)()) {
 
 QUrl SetupGuideSteps::screen(const QString &name) {
     return QUrl(QStringLiteral("qrc:/Tarnwick/Setup/") + name + QStringLiteral(".qml"));
-}
-
-SetupGuide::StepDefinition SetupGuideSteps::claudeCode() {
-    SetupGuide::StepDefinition step =
-        made(SetupGuide::Step::claudeCode, QStringLiteral("In Claude Code"), QStringLiteral("ClaudeCodeScreen"));
-    step.reached = [](SetupGuide &guide) { guide.prefetchClaudeCodeMod(); };
-    step.apply = [](SetupGuide &guide) { return guide.addBand(); };
-    step.buttons = [](const SetupGuide &guide) -> Buttons {
-        const bool applying = guide.isApplying();
-        const std::optional<SetupGuide::BandState> &band = guide.claudeCodeMod();
-        if (!band) {
-            return {QStringLiteral("Asking Claude Code…"), false};
-        }
-        switch (band->kind) {
-        case BandKind::notInstalled:
-            return {applying          ? QStringLiteral("Adding…")
-                    : guide.problem() ? QStringLiteral("Try again")
-                                      : QStringLiteral("Add to Claude Code"),
-                    !applying};
-        case BandKind::switchedOff:
-            return {applying ? QStringLiteral("Turning on…") : QStringLiteral("Turn back on"), !applying};
-        case BandKind::installed:
-        case BandKind::claudeMissing:
-        case BandKind::notBundled:
-            break;
-        }
-        return {SetupGuide::continueTitle, true, false};
-    };
-    return step;
 }
 
 SetupGuide::StepDefinition SetupGuideSteps::sounds() {

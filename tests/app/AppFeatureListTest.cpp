@@ -2,6 +2,7 @@
 // empty for the guide to fill with a placeholder), and the shell window's pages and parts are theirs.
 #include "DelegateTestSupport.h"
 
+#include "agents/ClaudeCodeGuideState.h"
 #include "awake/AwakeEngine.h"
 #include "awake/AwakeGuideState.h"
 #include "costs/aws/AWSGuideState.h"
@@ -40,6 +41,8 @@ TEST_F(AppFeatureListTest, EveryStepOfANewSetupGuideIsAnsweredByAFeature) {
     ASSERT_NE(alerts, nullptr);
     const AWSGuideState *aws = env.stateOf<AWSGuideState>(SetupGuide::Step::aws);
     ASSERT_NE(aws, nullptr);
+    const ClaudeCodeGuideState *band = env.stateOf<ClaudeCodeGuideState>(SetupGuide::Step::claudeCode);
+    ASSERT_NE(band, nullptr);
     EXPECT_EQ(env.defaults, &preferences);
     EXPECT_EQ(env.home, home.path());
     const std::vector<std::pair<const char *, bool>> answered{
@@ -68,8 +71,8 @@ TEST_F(AppFeatureListTest, EveryStepOfANewSetupGuideIsAnsweredByAFeature) {
         {"screensaver setStyle", bool(screensaver->access().setStyle)},
         {"screensaver install", bool(screensaver->access().install)},
         {"aws connected", bool(aws->access().connected)},
-        {"claudeCodeMod", bool(env.claudeCodeMod)},
-        {"addClaudeCodeMod", bool(env.addClaudeCodeMod)},
+        {"band read", bool(band->access().read)},
+        {"band add", bool(band->access().add)},
     };
     for (const auto &[name, set] : answered) {
         EXPECT_TRUE(set) << name;

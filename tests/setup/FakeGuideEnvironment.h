@@ -1,5 +1,6 @@
 #pragma once
 
+#include "agents/ClaudeCodeGuideStep.h"
 #include "awake/AwakeGuideStep.h"
 #include "costs/aws/AWSGuideStep.h"
 #include "quota/AlertsGuideStep.h"
@@ -39,7 +40,7 @@ signals:
 // the dictation step as `make` is given it (by default that of a build without dictation).
 struct FakeGuideEnvironment {
     using Tool = SetupGuide::Tool;
-    using BandState = SetupGuide::BandState;
+    using BandState = ClaudeCodeGuideState::Band;
     using Permission = PaceNotifier::Permission;
 
     platform::Preferences *defaults = nullptr;
@@ -66,6 +67,8 @@ struct FakeGuideEnvironment {
     bool awsConnected = false;
     // Answers of claudeCodeMod in turn; the last one repeats.
     std::deque<BandState> bandStates{BandState{BandState::Kind::notInstalled, std::nullopt}};
+    // When set, reads the band's state instead (unrecorded).
+    std::function<QCoro::Task<BandState>()> readBand;
     std::optional<QString> addFailure;
     std::vector<std::pair<SoundCueSettings::Entry, double>> previews;
 
@@ -174,7 +177,10 @@ struct FakeGuideEnvironment {
 
     SetupGuide::Environment make(SetupGuide::StepDefinition dictationStep = SetupGuideSteps::dictation({}, {})) {
         SetupGuide::Environment env;
-        env.addStep(SetupGuideSteps::claudeCode());
+        ClaudeCodeGuideState::Access claudeCode;
+        claudeCode.read = [this] { return readBand ? readBand() : band(this); };
+        claudeCode.add = [this] { return addBand(this); };
+        env.addStep(ClaudeCodeGuideStep::definition(std::move(claudeCode)));
         env.addStep(SetupGuideSteps::sounds());
         env.addStep(AwakeGuideStep::definition(awakeAccess()));
         env.addStep(std::move(dictationStep));
@@ -230,8 +236,6 @@ struct FakeGuideEnvironment {
             calls << QStringLiteral("setMicrophone ") + uid.value_or(QStringLiteral("(default)"));
             selectedMicrophone = std::move(uid);
         };
-        env.claudeCodeMod = [this] { return band(this); };
-        env.addClaudeCodeMod = [this] { return addBand(this); };
         return env;
     }
 };

@@ -16,6 +16,7 @@
 using tarnwick::AlertsGuideState;
 using tarnwick::AwakeGuideState;
 using tarnwick::AWSGuideState;
+using tarnwick::ClaudeCodeGuideState;
 using tarnwick::PaceNotifier;
 using tarnwick::ScreensaverGuideState;
 using tarnwick::ScreensaverStyle;
@@ -33,7 +34,7 @@ namespace {
 using Step = SetupGuide::Step;
 using Tool = SetupGuide::Tool;
 using Outcome = SetupGuide::Outcome;
-using BandState = SetupGuide::BandState;
+using BandState = ClaudeCodeGuideState::Band;
 using Permission = PaceNotifier::Permission;
 
 class SetupGuideTest : public ::testing::Test {
@@ -187,7 +188,7 @@ TEST_F(SetupGuideTest, ConstructionReadsTheEnvironmentInOrderAndSetsTheInitialVa
     ASSERT_NE(screensaver, nullptr);
     EXPECT_EQ(screensaver->style(), ScreensaverStyle::den);
     EXPECT_TRUE(screensaver->installed());
-    EXPECT_EQ(made.claudeCodeMod(), std::nullopt);
+    EXPECT_EQ(made.stateOf<ClaudeCodeGuideState>(Step::claudeCode)->band(), std::nullopt);
     const AWSGuideState *aws = made.stateOf<AWSGuideState>(Step::aws);
     ASSERT_NE(aws, nullptr);
     EXPECT_FALSE(aws->wantsSettings());
@@ -374,8 +375,8 @@ TEST_F(SetupGuideTest, ArrivingOnAlertsAndClaudeCodeFetchesTheirStateOnce) {
     SetupGuide &made = open();
     made.advance();
     EXPECT_EQ(made.step(), Step::claudeCode);
-    ASSERT_TRUE(waitUntil([&] { return made.claudeCodeMod().has_value(); }));
-    EXPECT_EQ(made.claudeCodeMod()->kind, BandState::Kind::switchedOff);
+    ASSERT_TRUE(waitUntil([&] { return made.stateOf<ClaudeCodeGuideState>(Step::claudeCode)->band().has_value(); }));
+    EXPECT_EQ(made.stateOf<ClaudeCodeGuideState>(Step::claudeCode)->band()->kind, BandState::Kind::switchedOff);
     made.back();
     made.advance();
     EXPECT_EQ(fake.count("claudeCodeMod"), 1);
@@ -406,7 +407,7 @@ TEST_F(SetupGuideTest, SkippingAwsClearsWantsAWSSetByItsAction) {
 TEST_F(SetupGuideTest, WhileAnActionRunsPrimaryCompleteAndBackDoNothing) {
     fake.bandStates = {BandState{BandState::Kind::notInstalled, {}}, BandState{BandState::Kind::installed, {}}};
     SetupGuide &made = open(Step::tools, Step::claudeCode);
-    ASSERT_TRUE(made.claudeCodeMod().has_value());
+    ASSERT_TRUE(made.stateOf<ClaudeCodeGuideState>(Step::claudeCode)->band().has_value());
     ASSERT_TRUE(made.canGoBack());
     fake.gate.closed = true;
     fake.calls.clear();

@@ -59,7 +59,7 @@ namespace {
 using Step = SetupGuide::Step;
 using Tool = SetupGuide::Tool;
 using Outcome = SetupGuide::Outcome;
-using BandState = SetupGuide::BandState;
+using BandState = ClaudeCodeGuideState::Band;
 using Permission = PaceNotifier::Permission;
 
 // A dictation controller as the screen sees it, with every reading set by the test.
@@ -435,7 +435,7 @@ TEST_F(SetupScreens, ClaudeCodeStatesTable) {
     for (const auto &test : cases) {
         SCOPED_TRACE(test.name);
         open(Step::claudeCode);
-        guide->setClaudeCodeMod(test.state);
+        guide->stateOf<ClaudeCodeGuideState>(Step::claudeCode)->setBand(test.state);
         fake.calls.clear();
         QQuickItem *page = load("ClaudeCodeScreen");
         ASSERT_NE(page, nullptr);
@@ -489,8 +489,8 @@ TEST_F(SetupScreens, ClaudeCodeAsksOncePerAppearanceAndShowsTheProblem) {
     QQuickItem *page = load("ClaudeCodeScreen");
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(fake.count(QStringLiteral("claudeCodeMod")), 1);
-    ASSERT_TRUE(guide->claudeCodeMod().has_value());
-    EXPECT_EQ(guide->claudeCodeMod()->kind, BandState::Kind::notInstalled);
+    ASSERT_TRUE(guide->stateOf<ClaudeCodeGuideState>(Step::claudeCode)->band().has_value());
+    EXPECT_EQ(guide->stateOf<ClaudeCodeGuideState>(Step::claudeCode)->band()->kind, BandState::Kind::notInstalled);
     QQuickItem *again = load("ClaudeCodeScreen");
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(fake.count(QStringLiteral("claudeCodeMod")), 1) << "known now: not asked again";

@@ -51,7 +51,7 @@ namespace {
 using Step = SetupGuide::Step;
 using Tool = SetupGuide::Tool;
 using Outcome = SetupGuide::Outcome;
-using BandState = SetupGuide::BandState;
+using BandState = ClaudeCodeGuideState::Band;
 using Kind = SetupStep::Kind;
 
 // The "browser": answers the login page at once with a code for its state, or, while `hang` is set, waits
@@ -216,7 +216,7 @@ protected:
         }
         if (holdBand) {
             // The band's state stays unknown until the test opens the gate.
-            env.claudeCodeMod = [this]() -> QCoro::Task<BandState> {
+            fake.readBand = [this]() -> QCoro::Task<BandState> {
                 bandGate.closed = true;
                 co_await qCoro(&bandGate, &Gate::opened);
                 co_return BandState{BandState::Kind::installed, std::nullopt};
@@ -573,7 +573,9 @@ TEST_F(SetupWindowView, FooterActionTableOfTheGuide) {
         bool enabled;
         QString secondary; // empty: none
     };
-    const auto band = [this](BandState::Kind kind) { guide->setClaudeCodeMod(BandState{kind, std::nullopt}); };
+    const auto band = [this](BandState::Kind kind) {
+        guide->stateOf<ClaudeCodeGuideState>(Step::claudeCode)->setBand(BandState{kind, std::nullopt});
+    };
     const std::vector<Row> table = {
         {"tools", Step::tools, [] {}, QStringLiteral("Continue"), true, QStringLiteral("Not now")},
         {"band missing", Step::claudeCode, [&] { band(BandState::Kind::notInstalled); },
