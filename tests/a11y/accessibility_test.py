@@ -733,12 +733,13 @@ class Walk:
         self.window("shell")
         print("shell window open", flush=True)
         self.results.record("shell window", "focus", [] if self.focused_object() else ["nothing has the focus"])
+        # The guide first: after the shell walk's hire the guide has been seen to stop at its Tools step.
+        if wanted("setup"):
+            self.setup_run()
         everything = SHELL_PAGES + SETTINGS_PAGES
         for page in chosen_pages(everything):
             self.open_and_check(page, everything)
 
-        if wanted("setup"):
-            self.setup_run()
         if wanted("crash"):
             self.crash_run()
 
