@@ -52,7 +52,7 @@ SettingsView::SettingsView(SettingsRouter *router, QList<SourceStatus> sourceSta
 
     // The add-tool error line goes 3 s after it came; an error that replaces a shown one goes with it.
     addToolErrorTimer_.setSingleShot(true);
-    addToolErrorTimer_.setInterval(addToolErrorMilliseconds);
+    addToolErrorTimer_.setInterval(addToolErrorHold);
     connect(&addToolErrorTimer_, &QTimer::timeout, pageState_, &SettingsPageState::clearAddToolError);
     connect(pageState_, &SettingsPageState::addToolErrorChanged, this, [this] {
         if (pageState_->hasAddToolError() && !addToolErrorTimer_.isActive()) {
@@ -257,6 +257,11 @@ QString SettingsView::pageTitle() const {
 double SettingsView::pageAreaOffset() const {
     const Tab *entry = current();
     return entry != nullptr ? entry->pageAreaOffset : 0;
+}
+
+void SettingsView::setAddToolErrorWait(std::chrono::milliseconds wait) {
+    // QTimer restarts a running wait with the new length.
+    addToolErrorTimer_.setInterval(wait);
 }
 
 void SettingsView::setEmbedded(bool embedded) {

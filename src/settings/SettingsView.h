@@ -106,15 +106,15 @@ public:
         // As the tab bar shows it.
         QString title;
         // The tab bar's two-tone icon.
-        AccentGlyph::Geometry glyph;
+        AccentGlyph::Geometry glyph = {};
         // The heading above its page in the shell window; none when the page carries its own.
-        std::optional<QString> shellPageTitle;
+        std::optional<QString> shellPageTitle = std::nullopt;
         // Whether it has a button in the tab bar; the first nine there are reached by Ctrl+1 to Ctrl+9.
         bool inTabBar = true;
         // The page's QML file (qrc:/Tarnwick/<Folder>/<Page>.qml); an empty frame without one.
-        QUrl page;
+        QUrl page = {};
         // The page's initial properties: its model, and `view` (the settings view) for a page that reads it.
-        QVariantMap properties;
+        QVariantMap properties = {};
         // Whether the page has a `current` property the view keeps true while its tab shows.
         bool toldWhenCurrent = false;
         // Where it stands among the tabs: the app's own are 10 (Preferences) to 100 (About), in steps of 10; ties
@@ -141,7 +141,7 @@ public:
     static inline const QString townInvitesKey = QStringLiteral("townInvitesEnabled");
     static inline const QString claudeSignInAlertsKey = QStringLiteral("claudeSignInAlertsEnabled");
     // How long the add-tool error line stays.
-    static constexpr int addToolErrorMilliseconds = 3000;
+    static constexpr std::chrono::milliseconds addToolErrorHold{3000};
 
     // `preferences` must outlive the view; the page state is made from `pageCallbacks`.
     SettingsView(SettingsRouter *router, QList<SourceStatus> sourceStatuses, platform::Preferences &preferences,
@@ -182,6 +182,11 @@ public:
 
     bool embedded() const { return embedded_; }
     void setEmbedded(bool embedded);
+
+    // How long an add-tool error line stays (addToolErrorHold unless changed); a line already shown waits the new
+    // length from now. Tests hold the line while they look at it, then let it go.
+    std::chrono::milliseconds addToolErrorWait() const { return addToolErrorTimer_.intervalAsDuration(); }
+    void setAddToolErrorWait(std::chrono::milliseconds wait);
 
     bool isLoginItem() const { return isLoginItem_; }
     bool paceAlerts() const { return paceAlerts_; }

@@ -743,18 +743,24 @@ TEST_P(SettingsViewPages, ToolsPageListsToolsAddsAndShowsItsSections) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     QQuickItem *addPress = part(add, "settingsRowButtonPress");
     addPress->forceActiveFocus(Qt::TabFocusReason);
+    // The line is held while the test looks at it: a slow machine must not see it go early.
+    EXPECT_EQ(empty.addToolErrorWait(), SettingsView::addToolErrorHold);
+    empty.setAddToolErrorWait(std::chrono::hours(1));
     QTest::keyClick(window, Qt::Key_Space);
     EXPECT_TRUE(empty.pageState()->isAddingTool());
     ASSERT_TRUE(waitUntil([&] { return part<QObject>(root, "addToolSheetPopup")->property("opened").toBool(); }));
     ASSERT_TRUE(waitUntil([&] { return window->activeFocusItem() == part(root, "addToolSheetCancel"); }));
     gate.finish();
     ASSERT_TRUE(waitUntil([&] { return !empty.pageState()->isAddingTool(); }));
-    ASSERT_TRUE(waitUntil([&] { return window->activeFocusItem() == addPress; }));
     QQuickItem *error = part(page, "addToolErrorLine");
-    ASSERT_TRUE(waitUntil([&] { return error->isVisible(); }));
+    EXPECT_TRUE(error->isVisible());
     EXPECT_EQ(error->property("text").toString(), QStringLiteral("All detected tools are already configured."));
+    ASSERT_TRUE(waitUntil([&] { return window->activeFocusItem() == addPress; }));
+    qml.render(root, root->size().toSize());
     QQuickItem *band = part(page, "settingsBandSection");
     EXPECT_DOUBLE_EQ(error->y(), band->y() + band->height() + 22);
+    EXPECT_TRUE(error->isVisible());
+    empty.setAddToolErrorWait(std::chrono::milliseconds(0));
     ASSERT_TRUE(waitUntil([&] { return !error->isVisible(); }));
 
     QQuickItem *details = part(page, "sessionDetailsRow");
