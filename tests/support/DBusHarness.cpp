@@ -6,7 +6,6 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -18,7 +17,8 @@ namespace tarnwick::test {
 
 namespace {
 
-constexpr auto startLimit = std::chrono::seconds(15);
+// A give-up limit, not a margin: on a loaded machine Python and dbusmock can take many seconds to come up.
+constexpr auto startLimit = std::chrono::seconds(60);
 const QString python = QStringLiteral("/usr/bin/python3");
 
 // The well-known names the dbusmock templates we use take on the bus.
@@ -101,12 +101,16 @@ PrivateSystemBus::PrivateSystemBus() {
     }
     address_ = QStringLiteral("unix:path=") + dir_.path() + QStringLiteral("/system_bus_socket");
     daemon_.setProgram(QStringLiteral("dbus-daemon"));
+    // The daemon prints its address once it listens. Its socket file appears a moment earlier, at bind(): a client
+    // that connects in between is refused and stays cut off from the bus for good.
     daemon_.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
-                          QStringLiteral("--address=") + address_});
+                          QStringLiteral("--address=") + address_, QStringLiteral("--print-address=1")});
     daemon_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     daemon_.start();
     if (!daemon_.waitForStarted(5000) ||
-        !waitUntil([&] { return QFile::exists(dir_.path() + QStringLiteral("/system_bus_socket")); }, startLimit)) {
+        !waitUntil([&] { return daemon_.canReadLine() || daemon_.state() == QProcess::NotRunning; }, startLimit) ||
+        !daemon_.canReadLine()) {
+        stop(daemon_);
         throw std::runtime_error("PrivateSystemBus: dbus-daemon did not start");
     }
     if (qEnvironmentVariableIsSet("DBUS_SYSTEM_BUS_ADDRESS")) {
@@ -202,7 +206,10 @@ void DBusMock::start(const QStringList &arguments, const std::string &what) {
     process_.setProcessChannelMode(QProcess::MergedChannels);
     process_.start();
     if (!process_.waitForStarted(5000) || !waitForName(connection(), busName_, process_)) {
-        throw std::runtime_error(what + " did not start: " + process_.readAll().toStdString());
+        const std::string output = process_.readAll().toStdString();
+        // A constructor that throws runs no destructor: end the mock here.
+        stop(process_);
+        throw std::runtime_error(what + " did not start: " + output);
     }
 }
 
