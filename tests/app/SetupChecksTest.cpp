@@ -175,9 +175,12 @@ protected:
         return deps;
     }
 
-    template <typename T> T run(QCoro::Task<T> task) { return runTask(std::move(task), 20s); }
-    QList<DiagnosticCheck> runChecks() { return runTask(SetupChecks(dependencies()).run(), 20s); }
-    std::optional<QString> fix(const QString &id) { return runTask(SetupChecks(dependencies()).fix(id), 20s); }
+    // A give-up limit, not a margin: on a loaded machine a run of the checks (the keyring, the fake service, the
+    // agents' files) has taken over 20 s.
+    static constexpr std::chrono::seconds limit{90};
+    template <typename T> T run(QCoro::Task<T> task) { return runTask(std::move(task), limit); }
+    QList<DiagnosticCheck> runChecks() { return runTask(SetupChecks(dependencies()).run(), limit); }
+    std::optional<QString> fix(const QString &id) { return runTask(SetupChecks(dependencies()).fix(id), limit); }
 
     static QString base() { return ServiceConfig::ingestBaseURL(); }
 
