@@ -3,7 +3,7 @@
 #include "app/StatusBarController.h"
 #include "dashboard/DashboardPlace.h"
 #include "dashboard/DashboardService.h"
-#include "ui/popover/LauncherLeaderboardModel.h"
+#include "dashboard/LauncherLeaderboardModel.h"
 
 #include <QUrl>
 
@@ -25,7 +25,7 @@ DashboardRow::DashboardRow(StatusBarController &bar)
             [this] { leaderboard_->setOpen(this->bar().popoverOpen()); });
     leaderboard_->setOpen(bar.popoverOpen());
     bar.addDrawnRow({QStringLiteral("leaderboardRow"), drawnOrder,
-                     QUrl(QStringLiteral("qrc:/Tarnwick/Popover/LauncherLeaderboardRow.qml")), leaderboard_});
+                     QUrl(QStringLiteral("qrc:/Tarnwick/BoardsRow/LauncherLeaderboardRow.qml")), leaderboard_});
 }
 
 DashboardService *DashboardRow::service() const {

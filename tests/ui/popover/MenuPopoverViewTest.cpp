@@ -19,7 +19,7 @@
 #include "ui/kit/LanternPalette.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/PopUpMenuArea.h"
-#include "ui/popover/LauncherLeaderboardModel.h"
+#include "dashboard/LauncherLeaderboardModel.h"
 #include "ui/popover/MenuPopoverModel.h"
 
 #include "ScopedEnvironment.h"

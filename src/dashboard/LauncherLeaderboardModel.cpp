@@ -1,4 +1,4 @@
-#include "LauncherLeaderboardModel.h"
+#include "dashboard/LauncherLeaderboardModel.h"
 
 #include "dashboard/DashboardService.h"
 #include "dashboard/DepartureBoardModel.h"

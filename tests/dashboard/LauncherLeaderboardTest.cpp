@@ -9,8 +9,8 @@
 #include "service/DebugLog.h"
 #include "service/DebugLogFile.h"
 #include "service/WebAuthSession.h"
-#include "ui/popover/LauncherLeaderboardModel.h"
-#include "ui/popover/LauncherLeaderboardRules.h"
+#include "dashboard/LauncherLeaderboardModel.h"
+#include "dashboard/LauncherLeaderboardRules.h"
 
 #include "DBusHarness.h"
 #include "FakeHttpServer.h"

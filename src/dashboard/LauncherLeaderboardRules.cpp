@@ -1,4 +1,4 @@
-#include "LauncherLeaderboardRules.h"
+#include "dashboard/LauncherLeaderboardRules.h"
 
 #include "dashboard/DashboardDecode.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "LauncherLeaderboardRules.h"
 #include "dashboard/DepartureBoardModel.h"
+#include "dashboard/LauncherLeaderboardRules.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -23,7 +23,7 @@ class DashboardService;
 
 // The view model of the Code page's leaderboard row: a live split-flap board near the user on one of three metrics,
 // kept fresh while the popover is open, stepped by swipes, drags and tabs, with the rank moves since the previous
-// reading and a reaction strip for kudos. Its state lives as long as the model; the popover's model owns it.
+// reading and a reaction strip for kudos. Its state lives as long as the model; the boards' popover row owns it.
 //
 // The refresh loop is a coroutine restarted whenever `metric` or `isOpen` changes: with the popover open it loads
 // the board near the user (the service skips one read under 50 s ago), then its reactions, then sleeps 60 s on a
@@ -31,7 +31,7 @@ class DashboardService;
 class LauncherLeaderboardModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("made by the popover's model")
+    QML_UNCREATABLE("made by the boards' popover row")
     Q_PROPERTY(QString metric READ metric NOTIFY changed)
     // {value, label, selected} per board.
     Q_PROPERTY(QVariantList tabs READ tabs NOTIFY changed)
