@@ -466,12 +466,10 @@ class Walk:
             # The rest of the table still runs: each page is opened from the sidebar or its own page.
             print("%s" % page.label, flush=True)
             self.results.record(page.label, "open", [str(failure)])
-            if DUMP:
-                try:
-                    for node in self.t.snapshot(self.window(page.window).accessible, showing_only=True):
-                        print("    " + "  " * node.depth + node.describe())
-                except desktop_session.SessionError:
-                    pass
+            try:
+                self.dump(page.window)
+            except desktop_session.SessionError:
+                pass
             return
         self.results.record(page.label, "open", [])
         # The page is shown: give its parts that load in steps the time to settle on one picture.
@@ -501,6 +499,12 @@ class Walk:
         desktop_session.wait_for(
             lambda: self.t.Node(target.accessible, (), 0).focused, 15, "the focus on %r" % target.name, interval=0.1
         )
+
+    def dump(self, kind):
+        """With A11Y_DUMP, what is showing in the window now: what a check that failed met instead."""
+        if DUMP:
+            for node in self.t.snapshot(self.window(kind).accessible, showing_only=True):
+                print("    " + "  " * node.depth + node.describe())
 
     def focused_in(self, kind):
         """The window's objects, and the one that holds the focus: the innermost focused one (Qt also says a focus
@@ -583,9 +587,7 @@ class Walk:
                     raise desktop_session.SessionError("the focus was dropped")
             except desktop_session.SessionError as failure:
                 self.results.record(label, "focus", [str(failure)])
-                if DUMP:
-                    for node in self.t.snapshot(self.window(page.window).accessible, showing_only=True):
-                        print("    " + "  " * node.depth + node.describe())
+                self.dump(page.window)
                 continue
             # The title is said as the focus comes in: it names the focused object or one it lies in.
             titled = [
@@ -679,9 +681,7 @@ class Walk:
             except desktop_session.SessionError as failure:
                 # What the step shows instead (a problem it reports, a button that stayed off) tells why.
                 self.results.record(page.label, "next", ["%s after %r" % (failure, go_on[0].name)])
-                if DUMP:
-                    for node in self.t.snapshot(self.window("setup").accessible, showing_only=True):
-                        print("    " + "  " * node.depth + node.describe())
+                self.dump("setup")
                 break
             self.results.record(page.label, "next", [])
         return seen
