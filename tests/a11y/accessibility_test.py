@@ -10,6 +10,7 @@ is opened from the keyboard, and each is checked as a screen-reader user meets i
   body       the page's text is exposed (a static text with a name, or a sentence describing a control)
   focus      something has the focus once the page is open
   title      on each setup step, the focus lies in the object its title names, so the title is said
+  next       on each setup step, its way on (Continue, else Not now) leads to the next step
 
 Inside some pages, the changes of TRANSITIONS are made from the keyboard too (a flow's next step, a sheet or a menu
 opened, a control that turns itself off): each ends with a showing control focused inside an object named by the
@@ -465,12 +466,10 @@ class Walk:
             # The rest of the table still runs: each page is opened from the sidebar or its own page.
             print("%s" % page.label, flush=True)
             self.results.record(page.label, "open", [str(failure)])
-            if DUMP:
-                try:
-                    for node in self.t.snapshot(self.window(page.window).accessible, showing_only=True):
-                        print("    " + "  " * node.depth + node.describe())
-                except desktop_session.SessionError:
-                    pass
+            try:
+                self.dump(page.window)
+            except desktop_session.SessionError:
+                pass
             return
         self.results.record(page.label, "open", [])
         # The page is shown: give its parts that load in steps the time to settle on one picture.
@@ -500,6 +499,12 @@ class Walk:
         desktop_session.wait_for(
             lambda: self.t.Node(target.accessible, (), 0).focused, 15, "the focus on %r" % target.name, interval=0.1
         )
+
+    def dump(self, kind):
+        """With A11Y_DUMP, what is showing in the window now: what a check that failed met instead."""
+        if DUMP:
+            for node in self.t.snapshot(self.window(kind).accessible, showing_only=True):
+                print("    " + "  " * node.depth + node.describe())
 
     def focused_in(self, kind):
         """The window's objects, and the one that holds the focus: the innermost focused one (Qt also says a focus
@@ -582,9 +587,7 @@ class Walk:
                     raise desktop_session.SessionError("the focus was dropped")
             except desktop_session.SessionError as failure:
                 self.results.record(label, "focus", [str(failure)])
-                if DUMP:
-                    for node in self.t.snapshot(self.window(page.window).accessible, showing_only=True):
-                        print("    " + "  " * node.depth + node.describe())
+                self.dump(page.window)
                 continue
             # The title is said as the focus comes in: it names the focused object or one it lies in.
             titled = [
@@ -672,8 +675,15 @@ class Walk:
                 names = [node.name for node in current if node.showing and node.name.startswith("Step ")]
                 return "moved" if names and names[0] != previous else None
 
-            if desktop_session.wait_for(moved, OPEN_SECONDS, "the next setup step", interval=0.3) == "closed":
+            try:
+                if desktop_session.wait_for(moved, OPEN_SECONDS, "the next setup step", interval=0.3) == "closed":
+                    break
+            except desktop_session.SessionError as failure:
+                # What the step shows instead (a problem it reports, a button that stayed off) tells why.
+                self.results.record(page.label, "next", ["%s after %r" % (failure, go_on[0].name)])
+                self.dump("setup")
                 break
+            self.results.record(page.label, "next", [])
         return seen
 
     def crash_run(self):
@@ -733,13 +743,12 @@ class Walk:
         self.window("shell")
         print("shell window open", flush=True)
         self.results.record("shell window", "focus", [] if self.focused_object() else ["nothing has the focus"])
-        # The guide first: after the shell walk's hire the guide has been seen to stop at its Tools step.
-        if wanted("setup"):
-            self.setup_run()
         everything = SHELL_PAGES + SETTINGS_PAGES
         for page in chosen_pages(everything):
             self.open_and_check(page, everything)
 
+        if wanted("setup"):
+            self.setup_run()
         if wanted("crash"):
             self.crash_run()
 

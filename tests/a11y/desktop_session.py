@@ -1,6 +1,8 @@
 """A desktop of the test's own for the built app: an X server, a window manager, a private session bus with
-the accessibility bus and registry on it, an unlocked keyring holding a signed-in key, a tray host and the
-local stand-ins for the service and for AWS on 127.0.0.1 (a connected AWS login: the popover has its Infra page).
+the accessibility bus and registry on it, an unlocked keyring holding a sign-in (its tokens and its key), a tray
+host and the local stand-ins for the service and for AWS on 127.0.0.1 (a connected AWS login: the popover has its
+Infra page). The home folder has Claude Code's folder, not yet connected, as the app's users have it: the guide's
+tools step and the Add-tool sheet find it whatever the run did before.
 Nothing of the machine's own session is used or touched.
 
 Every process is started with a marker in its environment and dies with this one (PR_SET_PDEATHSIG); stop()
@@ -27,6 +29,16 @@ MARKER = "TARNWICK_A11Y_SESSION"
 KEYRING_SERVICE = "com.tarnwick.mac"
 API_KEY = "tw_a11ysession0001"
 API_KEY_ID = "key_a11y"
+# The web sign-in the keyring holds beside the key: the local service knows the refresh token (for the app's client
+# id, which the app is started with) and the id token, so a key can be minted for a tool the user connects.
+CLIENT_ID = "tarnwick-a11y"
+REFRESH_TOKEN = "a11y-refresh-token"
+ID_TOKEN = ".".join(
+    base64.urlsafe_b64encode(json.dumps(part).encode()).rstrip(b"=").decode()
+    for part in ({"alg": "none", "typ": "JWT"},
+                 {"aud": CLIENT_ID, "sub": "local-developer", "email": "developer@example.com", "iat": 1740830400,
+                  "exp": 4070908800})
+) + "."
 LIBEXEC = "/usr/libexec"
 
 
@@ -151,6 +163,7 @@ class DesktopSession:
     # ---- the pieces -----------------------------------------------------------------------------------------
 
     def start(self):
+        os.makedirs(os.path.join(self.home, ".claude"), mode=0o700)
         self._start_x_server()
         self._start_session_bus()
         self._start_accessibility_bus()
@@ -228,6 +241,8 @@ class DesktopSession:
         wait_for(lambda: self._name_has_owner("org.freedesktop.secrets"), 30, "the keyring")
         self._store_secret("api-key", API_KEY)
         self._store_secret("api-key-id", API_KEY_ID)
+        self._store_secret("id-token", ID_TOKEN)
+        self._store_secret("refresh-token", REFRESH_TOKEN)
 
     def _store_secret(self, account, value):
         """An item as the app's keychain layer (QtKeychain's libsecret schema) writes it."""
@@ -278,8 +293,8 @@ class DesktopSession:
                             "source_type": "claude_code",
                         }
                     ],
-                    "refresh_tokens": {},
-                    "id_tokens": {},
+                    "refresh_tokens": {REFRESH_TOKEN: CLIENT_ID},
+                    "id_tokens": {ID_TOKEN: "2099-01-01T00:00:00.000Z"},
                     "ledger": {"sessions": [], "metrics": []},
                 },
                 file,
@@ -376,6 +391,7 @@ class DesktopSession:
                 "TARNWICK_AUTH_URL": self.service_url,
                 "TARNWICK_WEB_URL": self.service_url,
                 "TARNWICK_SITE_URL": self.service_url,
+                "TARNWICK_CLIENT_ID": CLIENT_ID,
                 # Links the app opens go nowhere: no browser is started.
                 "TARNWICK_URL_OPENER": "/bin/true",
                 "TARNWICK_AWS_CE_URL": self.aws_url,
