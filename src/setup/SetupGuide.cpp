@@ -448,8 +448,13 @@ QCoro::Task<void> SetupGuide::connectTools() {
     }
     setTools(std::move(updated));
     if (!failures.isEmpty()) {
-        setProblem(QStringLiteral("Couldn't connect ") + failures.join(QStringLiteral("; ")) +
-                   QStringLiteral(". Try again, or skip and add it later in Settings."));
+        // A failure that is a sentence of its own keeps its one full stop.
+        QString failed = failures.join(QStringLiteral("; "));
+        if (!failed.endsWith(QLatin1Char('.'))) {
+            failed += QLatin1Char('.');
+        }
+        setProblem(QStringLiteral("Couldn't connect ") + failed +
+                   QStringLiteral(" Try again, or skip and add it later in Settings."));
         co_return;
     }
     record(connected.isEmpty() ? Outcome::off(noneTrackedText) : Outcome::on(joinedNames(connected)));

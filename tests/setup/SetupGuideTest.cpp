@@ -448,6 +448,19 @@ TEST_F(SetupGuideTest, ToolsConnectTrackedOnesAndDisconnectUntrackedOnesInToolOr
     EXPECT_EQ(made.step(), Step::claudeCode);
 }
 
+// The app's own failure texts are whole sentences: the problem line never shows two full stops.
+TEST_F(SetupGuideTest, AFailureThatIsASentenceKeepsOneFullStop) {
+    fake.detected = {
+        {Tool::claudeCode, {true, false}}, {Tool::codex, {false, false}}, {Tool::mistralVibe, {false, false}}};
+    fake.connectFailures[Tool::claudeCode] = QStringLiteral("Not signed in. Sign out and sign in again.");
+    SetupGuide &made = open();
+    runTask(made.start());
+    press();
+    EXPECT_EQ(made.problem(), QStringLiteral("Couldn't connect Claude Code: Not signed in. Sign out and sign in "
+                                             "again. Try again, or skip and add it later in Settings."));
+    EXPECT_EQ(made.step(), Step::tools);
+}
+
 TEST_F(SetupGuideTest, AFailedConnectionNamesOnlyThatToolAndARetryTriesOnlyIt) {
     fake.detected = {
         {Tool::claudeCode, {true, true}}, {Tool::codex, {true, false}}, {Tool::mistralVibe, {true, false}}};
