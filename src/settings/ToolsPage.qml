@@ -164,6 +164,9 @@ SettingsPageFrame {
         visible: page.pageState.hasAddToolError
         text: page.pageState.addToolError
         textFormat: Text.PlainText
+        // The focus goes back to "Add tool" as the sheet closes: as an alert the line is read out when it shows.
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: text
         font: BrandFonts.sans(12.5)
         color: Palette.danger
     }

@@ -755,6 +755,10 @@ TEST_P(SettingsViewPages, ToolsPageListsToolsAddsAndShowsItsSections) {
     QQuickItem *error = part(page, "addToolErrorLine");
     EXPECT_TRUE(error->isVisible());
     EXPECT_EQ(error->property("text").toString(), QStringLiteral("All detected tools are already configured."));
+    QAccessibleInterface *alert = QAccessible::queryAccessibleInterface(error);
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->role(), QAccessible::AlertMessage) << "read out as it shows, with the focus on \"Add tool\"";
+    EXPECT_EQ(alert->text(QAccessible::Name), QStringLiteral("All detected tools are already configured."));
     ASSERT_TRUE(waitUntil([&] { return window->activeFocusItem() == addPress; }));
     qml.render(root, root->size().toSize());
     QQuickItem *band = part(page, "settingsBandSection");
