@@ -17,14 +17,16 @@ opened, a control that turns itself off): each ends with a showing control focus
 new state's title, and is checked as a page is; a sheet or menu closed gives the focus back to its control.
 
 Then the run that once crashed: the setup guide is opened again from Settings, closed with Alt+F4, the
-popover opened, Tab pressed around it 40 times, and Return on "Open Tarnwick": the app must live on.
+popover opened, Tab pressed around it 40 times, and Return on "Open Tarnwick": the app must live on. Last, sign out
+from Settings › Account: its question comes as a dialog named by it, the focus on the safe button, each button's
+text said once, and Escape answers it.
 
 A check listed in KNOWN_FAULTS is expected to fail for now: it is reported, not counted. Once it passes, the
 run says so, and the entry should go.
 
 Usage: accessibility_test.py APP DEV_SERVICE. For a quicker look at a few pages, A11Y_ONLY names them: words
 separated by commas, each matched (ignoring case) against a page's label ("shell: Sounds"), "setup" for the
-setup guide, "crash" for the crash run; a settings page reached from another page brings that one along.
+setup guide, "crash" for the crash run, "sign out" for the sign-out; a settings page reached from another page brings that one along.
 A11Y_DUMP=1 prints what is showing on each page checked (and on a page that does not open). Exit status 0 when
 every check passed or failed as expected, 1 otherwise, 77 (skipped) when the machine lacks a piece of the desktop
 (scripts/install-deps.sh installs all).
@@ -249,6 +251,9 @@ RUN_GUIDE_AGAIN = ("Run the setup guide again", "Open guide")
 # The setup guide's steps are read from the guide itself ("Step N of M"), see walk_setup().
 # The footer buttons that lead on from a step, the first found taken.
 GO_ON = ("Continue", "Not now", "Done", "Start monitoring")
+# What signing out asks, in a dialog of its own, and its safe answer.
+SIGN_OUT_QUESTION = "Remove telemetry config?"
+SIGN_OUT_SAFE = "Keep"
 
 
 class Results:
@@ -297,6 +302,8 @@ class Walk:
                 if not node.showing or node.extents is None:
                     continue
                 if kind == "setup" and node.name == "Tarnwick Setup":
+                    return node
+                if kind == "dialog" and node.name == SIGN_OUT_QUESTION:
                     return node
                 if node.name == "Tarnwick" and kind in ("popover", "shell"):
                     narrow = node.extents[2] < 500
@@ -730,6 +737,52 @@ class Walk:
             problems.append("the app ended (status %s)" % self.session.app.returncode)
         self.results.record("crash run", "alive", problems)
 
+    def sign_out_run(self):
+        """Sign out from Settings › Account: the question that follows is a dialog named by it, with the focus on its
+        safe button and each button's text said once; Escape answers with that button and the app lives on."""
+        label = "sign out: the confirmation dialog"
+        print(label, flush=True)
+        try:
+            self.activate("shell", "sidebar", "Settings")
+            self.activate("shell", "sidebar", "Account")
+            self.activate("shell", "page", "Sign out")
+            self.window("dialog")
+            current, focus = self.settled_focus("dialog")
+        except desktop_session.SessionError as failure:
+            self.results.record(label, "open", [str(failure)])
+            return
+        self.results.record(label, "open", [])
+        showing = [node for node in current if node.showing]
+        named = [node for node in showing if node.role == self.pyatspi.ROLE_DIALOG and node.name == SIGN_OUT_QUESTION]
+        self.results.record(label, "named", [] if named else ["no dialog named %r" % SIGN_OUT_QUESTION])
+        safe = focus is not None and focus.role == self.pyatspi.ROLE_PUSH_BUTTON and focus.name == SIGN_OUT_SAFE
+        self.results.record(label, "focus", [] if safe else ["the focus is on %s, not on %r" % (
+            focus.describe() if focus else "nothing", SIGN_OUT_SAFE)])
+        # A button says its text; a label inside it saying it again makes a reader say it twice.
+        twice = [
+            node.describe()
+            for button in showing if button.role == self.pyatspi.ROLE_PUSH_BUTTON
+            for node in showing
+            if len(node.path) > len(button.path) and node.path[: len(button.path)] == button.path
+            and node.name == button.name
+        ]
+        self.results.record(label, "buttons", twice)
+        self.check_page(Page("dialog", label, [], (None, SIGN_OUT_QUESTION, True)), current, [])
+        self.t.key("Escape")
+
+        def closed():
+            return not any(node.showing and node.name == SIGN_OUT_QUESTION for node in self.t.windows(self.app))
+
+        problems = []
+        try:
+            desktop_session.wait_for(closed, OPEN_SECONDS, "the dialog to close after Escape", interval=0.3)
+        except desktop_session.SessionError as failure:
+            problems.append(str(failure))
+        time.sleep(1)
+        if not self.session.app_alive():
+            problems.append("the app ended (status %s)" % self.session.app.returncode)
+        self.results.record(label, "answer", problems)
+
     def run(self):
         self.session.start_app()
         self.item = self.session.tray_item()
@@ -751,6 +804,9 @@ class Walk:
             self.setup_run()
         if wanted("crash"):
             self.crash_run()
+        # Last: it signs the app out.
+        if wanted("sign out"):
+            self.sign_out_run()
 
     def setup_run(self):
         self.activate("shell", "sidebar", "Settings")
