@@ -24,6 +24,7 @@
 
 #include "DBusHarness.h"
 #include "FakeHttpServer.h"
+#include "SignedInBoards.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
@@ -50,27 +51,6 @@ namespace {
 
 const QUrl pageUrl(QStringLiteral("qrc:/Tarnwick/Dashboard/DashboardPage.qml"));
 const QString personalPath = QStringLiteral("/v1/leaderboard/personal");
-
-class NoBrowser : public WebAuthSession {
-public:
-    QCoro::Task<QUrl> authenticate(QUrl, QString) override {
-        throw std::logic_error("the dashboard never signs in");
-        co_return QUrl();
-    }
-    void cancel() override {}
-};
-
-class RecordingWorkspace : public platform::Workspace {
-public:
-    mutable QList<QUrl> opened;
-    OpenResult open(const QUrl &url, OpenPolicy policy) const override {
-        if (!isAllowed(url, policy)) {
-            return {false, refusal(url, policy)};
-        }
-        opened.append(url);
-        return {true, {}};
-    }
-};
 
 // The shell window's side of the page: it records the places the page goes to.
 class RecordingShell : public QObject {
@@ -135,21 +115,8 @@ DashboardToday someFigures() {
     return today;
 }
 
-class DashboardPageTest : public ::testing::Test {
+class DashboardPageTest : public ::testing::Test, protected SignedInBoards {
 protected:
-    TempHome home;
-    SessionKeyring keyring;
-    FakeHttpServer server;
-    QNetworkAccessManager network;
-    NoBrowser browser;
-    AuthService auth{network, browser,
-                     AuthService::Endpoints{QUrl(server.url().toString() + QStringLiteral("/auth/login")),
-                                            QUrl(server.url().toString() + QStringLiteral("/oauth2/token")),
-                                            QStringLiteral("client")}};
-    KeychainService store;
-    platform::ManualClock clock;
-    DebugLog log{std::unique_ptr<tarnwick::DebugLogFile>()};
-    std::unique_ptr<DashboardService> service;
     RecordingWorkspace workspace;
     RecordingShell shell;
     QmlTestEngine qml;
@@ -157,13 +124,11 @@ protected:
         200, R"({"streak":{"current":3,"longest":12},"personal_bests":{"lines":{"value":400},"prs":{"value":2}}})");
 
     void SetUp() override {
-        runTask(store.saveTokens(QStringLiteral("id-1"), QStringLiteral("refresh-1")));
         server.route("GET", QStringLiteral("/v1/leaderboard/global/today-ranks"), FakeResponse::json(200, "{}"));
         server.route("GET", QStringLiteral("/v1/leaderboard/global"), FakeResponse::json(200, "{}"));
         server.route("GET", QStringLiteral("/v1/leaderboard/daily"), FakeResponse::json(200, "{}"));
         server.route("GET", personalPath, [this](const RecordedRequest &) { return personal; });
-        service = std::make_unique<DashboardService>(store, auth, &network, server.url().toString(), &clock);
-        service->setDebugLog(log);
+        makeService();
     }
 
     QQuickItem *makePage() {
@@ -323,8 +288,7 @@ TEST_F(DashboardPageTest, TheBoardTilesSayWhyTheyHaveNothing) {
         server.route("GET", QStringLiteral("/v1/leaderboard/global"), boards);
         server.route("GET", QStringLiteral("/v1/leaderboard/daily"), boards);
         personal = FakeResponse::json(c.personalStatus, "{}");
-        service = std::make_unique<DashboardService>(store, auth, &network, server.url().toString(), &clock);
-        service->setDebugLog(log);
+        makeService();
         QQuickItem *page = makePage();
         ASSERT_NE(page, nullptr);
         ASSERT_TRUE(waitUntil([&] { return service->state().kind() == c.state; }, 10s));

@@ -4,17 +4,18 @@
 // tabs and the reaction strip.
 #include "dashboard/DashboardService.h"
 #include "dashboard/DepartureBoardModel.h"
+#include "dashboard/LauncherLeaderboardModel.h"
+#include "dashboard/LauncherLeaderboardRules.h"
 #include "platform/Clock.h"
 #include "service/AuthService.h"
 #include "service/DebugLog.h"
 #include "service/DebugLogFile.h"
 #include "service/WebAuthSession.h"
-#include "dashboard/LauncherLeaderboardModel.h"
-#include "dashboard/LauncherLeaderboardRules.h"
 
 #include "DBusHarness.h"
 #include "FakeHttpServer.h"
 #include "RunTask.h"
+#include "SignedInBoards.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
@@ -123,45 +124,21 @@ TEST(LauncherLeaderboardRules, ReactionButtonsAndTitle) {
 
 namespace {
 
-class NoBrowser : public WebAuthSession {
-public:
-    QCoro::Task<QUrl> authenticate(QUrl, QString) override {
-        throw std::logic_error("the row never signs in");
-        co_return QUrl();
-    }
-    void cancel() override {}
-};
-
 const QString dailyPath = QStringLiteral("/v1/leaderboard/daily");
 const QString kudosPath = QStringLiteral("/v1/social/kudos/leaderboard");
 
-class LauncherLeaderboardModelTest : public ::testing::Test {
+class LauncherLeaderboardModelTest : public ::testing::Test, protected SignedInBoards {
 protected:
-    TempHome home;
-    SessionKeyring keyring;
-    FakeHttpServer server;
-    QNetworkAccessManager network;
-    NoBrowser browser;
-    AuthService auth{network, browser,
-                     AuthService::Endpoints{QUrl(server.url().toString() + QStringLiteral("/auth/login")),
-                                            QUrl(server.url().toString() + QStringLiteral("/oauth2/token")),
-                                            QStringLiteral("client")}};
-    KeychainService store;
-    platform::ManualClock clock;
-    DebugLog log{std::unique_ptr<tarnwick::DebugLogFile>()};
-    std::unique_ptr<DashboardService> service;
     std::unique_ptr<LauncherLeaderboardModel> row;
 
     void SetUp() override {
-        runTask(store.saveTokens(QStringLiteral("id-1"), QStringLiteral("refresh-1")));
         server.route("GET", dailyPath, FakeResponse::json(200, R"({"today":{"your_rank":2,"entries":[
                          {"rank":1,"name":"Ann Lee","value":40,"user_id":"ann"},
                          {"rank":2,"name":"me","value":30,"is_you":true,"user_id":"me"}]}})"));
         server.route("GET", kudosPath,
                      FakeResponse::json(200, R"({"reactions":{"ann":{"🚀":2}},"my_reactions":{"ann":"🚀"}})"));
         server.route("*", kudosPath, FakeResponse::json(200, "{}"));
-        service = std::make_unique<DashboardService>(store, auth, &network, server.url().toString(), &clock);
-        service->setDebugLog(log);
+        makeService();
         row = std::make_unique<LauncherLeaderboardModel>();
         row->setService(service.get());
     }

@@ -22,6 +22,7 @@
 
 #include "DBusHarness.h"
 #include "FakeHttpServer.h"
+#include "SignedInBoards.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
@@ -45,27 +46,6 @@ namespace {
 const QUrl leaderboardUrl(QStringLiteral("qrc:/Tarnwick/Dashboard/LeaderboardPage.qml"));
 const QUrl boardUrl(QStringLiteral("qrc:/Tarnwick/Dashboard/DepartureBoard.qml"));
 const QString dailyPath = QStringLiteral("/v1/leaderboard/daily");
-
-class NoBrowser : public WebAuthSession {
-public:
-    QCoro::Task<QUrl> authenticate(QUrl, QString) override {
-        throw std::logic_error("the leaderboard never signs in");
-        co_return QUrl();
-    }
-    void cancel() override {}
-};
-
-class RecordingWorkspace : public platform::Workspace {
-public:
-    mutable QList<QUrl> opened;
-    OpenResult open(const QUrl &url, OpenPolicy policy) const override {
-        if (!isAllowed(url, policy)) {
-            return {false, refusal(url, policy)};
-        }
-        opened.append(url);
-        return {true, {}};
-    }
-};
 
 class RecordingShell : public QObject {
     Q_OBJECT
@@ -106,21 +86,8 @@ const QByteArray fiveRows = R"({"today":{"your_rank":3,"entries":[
     {"rank":3,"name":"me","value":700,"is_you":true,"user_id":"me"},{"rank":9,"name":"Cy","value":100,"user_id":"c"},
     {"rank":10,"name":"Di","value":50,"user_id":"d"}]}})";
 
-class LeaderboardPageTest : public ::testing::Test {
+class LeaderboardPageTest : public ::testing::Test, protected SignedInBoards {
 protected:
-    TempHome home;
-    SessionKeyring keyring;
-    FakeHttpServer server;
-    QNetworkAccessManager network;
-    NoBrowser browser;
-    AuthService auth{network, browser,
-                     AuthService::Endpoints{QUrl(server.url().toString() + QStringLiteral("/auth/login")),
-                                            QUrl(server.url().toString() + QStringLiteral("/oauth2/token")),
-                                            QStringLiteral("client")}};
-    KeychainService store;
-    platform::ManualClock clock;
-    DebugLog log{std::unique_ptr<tarnwick::DebugLogFile>()};
-    std::unique_ptr<DashboardService> service;
     RecordingWorkspace workspace;
     RecordingShell shell;
     QmlTestEngine qml;
@@ -128,7 +95,6 @@ protected:
     FakeResponse prs = FakeResponse::json(200, R"({"today":{"entries":[]}})");
 
     void SetUp() override {
-        runTask(store.saveTokens(QStringLiteral("id-1"), QStringLiteral("refresh-1")));
         server.route("GET", QStringLiteral("/v1/leaderboard/global/today-ranks"),
                      FakeResponse::json(200, R"({"metrics":[
                          {"metric":"streak","value":4,"rank":4,"total_users":0,"percentile":97},
@@ -140,11 +106,6 @@ protected:
         });
         server.route("GET", QStringLiteral("/v1/leaderboard/personal"), FakeResponse::json(200, "{}"));
         makeService();
-    }
-
-    void makeService() {
-        service = std::make_unique<DashboardService>(store, auth, &network, server.url().toString(), &clock);
-        service->setDebugLog(log);
     }
 
     QQuickItem *makePage() {

@@ -12,6 +12,7 @@
 #include "awake/AwakeModel.h"
 #include "awake/AwakePlace.h"
 #include "crew/views/CrewPlace.h"
+#include "dashboard/LauncherLeaderboardModel.h"
 #include "disk/DiskPlace.h"
 #include "platform/Preferences.h"
 #include "service/DebugLog.h"
@@ -19,7 +20,6 @@
 #include "ui/kit/LanternPalette.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/PopUpMenuArea.h"
-#include "dashboard/LauncherLeaderboardModel.h"
 #include "ui/popover/MenuPopoverModel.h"
 
 #include "ScopedEnvironment.h"
@@ -353,10 +353,10 @@ TEST_F(MenuPopoverViewTest, CodePageShowsTheUsageOrWaitingCardAndTheSaverInvite)
 
     int installs = 0;
     featureRows.screensaverInvite->setEnvironment(saverEnvironment([] { return true; }, [] { return false; },
-                                                      [&]() -> std::optional<QString> {
-                                                          ++installs;
-                                                          return QStringLiteral("The copy failed.");
-                                                      }));
+                                                                   [&]() -> std::optional<QString> {
+                                                                       ++installs;
+                                                                       return QStringLiteral("The copy failed.");
+                                                                   }));
     ASSERT_TRUE(shown(view, "screensaverInvite"));
     EXPECT_FALSE(shown(view, "screensaverError"));
     redraw(qml, view);
@@ -673,7 +673,10 @@ TEST_F(MenuPopoverShortcutTest, APageSwitchNeverDropsTheFocus) {
         start->forceActiveFocus(Qt::TabFocusReason);
         QTest::keyClick(window, c.key, c.modifiers);
         EXPECT_EQ(bar->popoverPage(), QString::fromLatin1(c.page));
-        ASSERT_TRUE(waitUntil([&] { return window->activeFocusItem() != nullptr && window->activeFocusItem()->objectName() == QLatin1String(c.focusedAfter); }));
+        ASSERT_TRUE(waitUntil([&] {
+            return window->activeFocusItem() != nullptr &&
+                   window->activeFocusItem()->objectName() == QLatin1String(c.focusedAfter);
+        }));
         EXPECT_TRUE(window->activeFocusItem()->isVisible());
     }
 }
@@ -810,8 +813,8 @@ TEST_F(MenuPopoverViewTest, WhatIsShownIsWhatIsReadOut) {
     }
 
     // The screensaver card says what it offers, not only "Install" and "Not now".
-    featureRows.screensaverInvite->setEnvironment(saverEnvironment([] { return true; }, [] { return false; },
-                                                      []() -> std::optional<QString> { return std::nullopt; }));
+    featureRows.screensaverInvite->setEnvironment(saverEnvironment(
+        [] { return true; }, [] { return false; }, []() -> std::optional<QString> { return std::nullopt; }));
     ASSERT_TRUE(shown(view, "screensaverInvite"));
     redraw(qml, view);
     for (const char *name : {"screensaverTitle", "screensaverText"}) {
