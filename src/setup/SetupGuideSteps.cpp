@@ -7,15 +7,6 @@ namespace {
 using Buttons = SetupGuide::Buttons;
 using Apply = std::function<QCoro::Task<void>(SetupGuide &)>;
 
-// A step of `key` under `title` over the guide's screen of that file name.
-SetupGuide::StepDefinition made(const SetupGuide::Step &key, QString title, const QString &screen) {
-    SetupGuide::StepDefinition step;
-    step.step = key;
-    step.title = std::move(title);
-    step.screen = SetupGuideSteps::screen(screen);
-    return step;
-}
-
 // The primary button's action of a step whose choices apply at once.
 Apply atOnce(void (SetupGuide::*action)()) {
     return [action](SetupGuide &guide) {
@@ -28,18 +19,6 @@ Apply atOnce(void (SetupGuide::*action)()) {
 
 QUrl SetupGuideSteps::screen(const QString &name) {
     return QUrl(QStringLiteral("qrc:/Tarnwick/Setup/") + name + QStringLiteral(".qml"));
-}
-
-SetupGuide::StepDefinition SetupGuideSteps::sounds() {
-    SetupGuide::StepDefinition step =
-        made(SetupGuide::Step::sounds, QStringLiteral("Sounds"), QStringLiteral("SoundsScreen"));
-    step.screenProperties = {
-        {QStringLiteral("columns"), 6}, {QStringLiteral("columnWidth"), 82}, {QStringLiteral("columnSpacing"), 18}};
-    step.apply = [](SetupGuide &guide) { return guide.applySounds(); };
-    step.buttons = [](const SetupGuide &guide) {
-        return Buttons{guide.selectedPack() ? QStringLiteral("Use these sounds") : SetupGuide::continueTitle};
-    };
-    return step;
 }
 
 SetupGuide::StepDefinition SetupGuideSteps::dictation(std::shared_ptr<QObject> controller,

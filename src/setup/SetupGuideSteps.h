@@ -5,10 +5,9 @@
 namespace tarnwick {
 
 // The definitions of the steps whose screens and actions the guide carries, which their features add to each
-// new guide in their own place of the feature list: the sound pack (sounds) and dictation (over the dictation
-// controller: ControllerGuideDictation::step).
+// new guide in their own place of the feature list: dictation (over the dictation controller:
+// ControllerGuideDictation::step).
 struct SetupGuideSteps {
-    static SetupGuide::StepDefinition sounds();
     // The dictation step over the controller the dictation screen shows and whether it can dictate on this
     // computer. Without a controller (a build without dictation) the step says so, and its button records that it
     // is not available.

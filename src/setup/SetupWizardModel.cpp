@@ -22,8 +22,8 @@ SetupWizardModel::SetupWizardModel(SetupWizard &wizard, QObject *parent)
     , wizard_(wizard) {
     SetupGuide *guide = &wizard_.guide();
     for (auto signal : {&SetupGuide::stepChanged, &SetupGuide::isApplyingChanged, &SetupGuide::problemChanged,
-                        &SetupGuide::navigationChanged, &SetupGuide::toolsChanged, &SetupGuide::packIDChanged,
-                        &SetupGuide::choicesChanged, &SetupGuide::outcomesChanged, &SetupGuide::stepStateChanged}) {
+                        &SetupGuide::navigationChanged, &SetupGuide::toolsChanged, &SetupGuide::choicesChanged,
+                        &SetupGuide::outcomesChanged, &SetupGuide::stepStateChanged}) {
         connect(guide, signal, this, &SetupWizardModel::changed);
     }
     // The steps' state objects are the guide's: the screens that show them never own them.

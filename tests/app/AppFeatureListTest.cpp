@@ -15,6 +15,7 @@
 #include "quota/AlertsGuideState.h"
 #include "saver-app/ScreensaverGuideState.h"
 #include "setup/SetupGuide.h"
+#include "sounds/SoundsGuideState.h"
 #include "ui/shell/ShellParts.h"
 #include "ui/shell/ShellRegistry.h"
 
@@ -43,13 +44,16 @@ TEST_F(AppFeatureListTest, EveryStepOfANewSetupGuideIsAnsweredByAFeature) {
     ASSERT_NE(aws, nullptr);
     const ClaudeCodeGuideState *band = env.stateOf<ClaudeCodeGuideState>(SetupGuide::Step::claudeCode);
     ASSERT_NE(band, nullptr);
+    const SoundsGuideState *sounds = env.stateOf<SoundsGuideState>(SetupGuide::Step::sounds);
+    ASSERT_NE(sounds, nullptr);
     EXPECT_EQ(env.defaults, &preferences);
-    EXPECT_EQ(env.home, home.path());
+    EXPECT_EQ(sounds->access().preferences, &preferences);
+    EXPECT_EQ(sounds->access().home, home.path());
     const std::vector<std::pair<const char *, bool>> answered{
         {"detectTools", bool(env.detectTools)},
         {"connectTool", bool(env.connectTool)},
         {"disconnectTool", bool(env.disconnectTool)},
-        {"previewSound", bool(env.previewSound)},
+        {"sounds preview", bool(sounds->access().preview)},
         {"awake available", bool(awake->access().available)},
         {"awake enabled", bool(awake->access().enabled)},
         {"awake quietMinutes", bool(awake->access().quietMinutes)},

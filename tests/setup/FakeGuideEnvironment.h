@@ -7,6 +7,7 @@
 #include "saver-app/ScreensaverGuideStep.h"
 #include "setup/SetupGuide.h"
 #include "setup/SetupGuideSteps.h"
+#include "sounds/SoundsGuideStep.h"
 
 #include <QCoroSignal>
 #include <QObject>
@@ -147,6 +148,17 @@ struct FakeGuideEnvironment {
         return access;
     }
 
+    SoundsGuideState::Access soundsAccess() {
+        SoundsGuideState::Access access;
+        access.preferences = defaults;
+        access.home = home;
+        access.preview = [this](SoundCueSettings::Entry entry, double volume) {
+            calls << QStringLiteral("previewSound");
+            previews.emplace_back(std::move(entry), volume);
+        };
+        return access;
+    }
+
     ScreensaverGuideState::Access screensaverAccess() {
         ScreensaverGuideState::Access access;
         access.available = [this] {
@@ -181,7 +193,7 @@ struct FakeGuideEnvironment {
         claudeCode.read = [this] { return readBand ? readBand() : band(this); };
         claudeCode.add = [this] { return addBand(this); };
         env.addStep(ClaudeCodeGuideStep::definition(std::move(claudeCode)));
-        env.addStep(SetupGuideSteps::sounds());
+        env.addStep(SoundsGuideStep::definition(soundsAccess()));
         env.addStep(AwakeGuideStep::definition(awakeAccess()));
         env.addStep(std::move(dictationStep));
         AlertsGuideState::Access alerts;
@@ -202,15 +214,10 @@ struct FakeGuideEnvironment {
             return awsConnected;
         }}));
         env.defaults = defaults;
-        env.home = home;
         env.detectTools = [this] { return detect(this); };
         env.connectTool = [this](Tool tool) { return connect(this, tool); };
         env.disconnectTool = [this](Tool tool) {
             calls << QStringLiteral("disconnectTool ") + SetupGuide::rawValue(tool);
-        };
-        env.previewSound = [this](SoundCueSettings::Entry entry, double volume) {
-            calls << QStringLiteral("previewSound");
-            previews.emplace_back(std::move(entry), volume);
         };
         env.dictationEnabled = [this] {
             calls << QStringLiteral("dictationEnabled");
@@ -239,5 +246,10 @@ struct FakeGuideEnvironment {
         return env;
     }
 };
+
+// The sounds step's state of a guide made over the fake.
+inline SoundsGuideState &soundsOf(const SetupGuide &guide) {
+    return *guide.stateOf<SoundsGuideState>(SetupGuide::Step::sounds);
+}
 
 } // namespace tarnwick::test

@@ -556,7 +556,7 @@ TEST_F(SetupScreens, SoundsTilesNotesPlayAndNoSounds) {
 
     // Sounds are off at first: the first pack is the choice and the note names it.
     const SoundPack &first = SoundPack::all().front();
-    EXPECT_EQ(guide->packID(), first.id);
+    EXPECT_EQ(soundsOf(*guide).packID(), first.id);
     EXPECT_TRUE(covers[0]->property("selected").toBool());
     EXPECT_TRUE(page->property("walking").toBool());
     QQuickItem *note = part(page, "soundsScreenNote");
@@ -570,11 +570,11 @@ TEST_F(SetupScreens, SoundsTilesNotesPlayAndNoSounds) {
     applied.apply(other);
     EXPECT_EQ(fake.previews.back().first, applied.entry(SoundCue::finished));
     EXPECT_DOUBLE_EQ(fake.previews.back().second, applied.volume * applied.entry(SoundCue::finished).level);
-    EXPECT_EQ(guide->packID(), first.id);
+    EXPECT_EQ(soundsOf(*guide).packID(), first.id);
 
     // The no-sounds tile: chosen from the keyboard, nothing plays.
     press(part(none, "noSoundsTilePress"));
-    EXPECT_FALSE(guide->packID().has_value());
+    EXPECT_FALSE(soundsOf(*guide).packID().has_value());
     EXPECT_EQ(fake.previews.size(), 1U);
     EXPECT_TRUE(none->property("selected").toBool());
     EXPECT_FALSE(covers[0]->property("selected").toBool());
@@ -583,7 +583,7 @@ TEST_F(SetupScreens, SoundsTilesNotesPlayAndNoSounds) {
     EXPECT_EQ(accessibleName(part(none, "noSoundsTilePress")), QStringLiteral("No sounds"));
 
     // The user's own picks.
-    guide->previewSound(SetupGuide::customPackID);
+    soundsOf(*guide).previewSound(SoundsGuideState::customPackID);
     EXPECT_EQ(accessibleName(note), QStringLiteral("Your own picks stay as they are, unless you choose a pack."));
     EXPECT_FALSE(none->property("selected").toBool());
     for (QQuickItem *cover : covers) {
@@ -1079,12 +1079,12 @@ TEST_F(SetupScreens, TheSoundsAndTheDesignsAreEachOneTabStopWithTheArrowsInside)
         QQuickItem *row = part(page, c.row);
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(tilesOfGroup(row).size(), c.tiles);
-        const std::optional<QString> pack = guide->packID();
+        const std::optional<QString> pack = soundsOf(*guide).packID();
         const ScreensaverGuideState *designs = guide->stateOf<ScreensaverGuideState>(Step::screensaver);
         ASSERT_NE(designs, nullptr);
         const ScreensaverStyle style = designs->style();
         EXPECT_TRUE(isOneTabStop(row));
-        EXPECT_EQ(guide->packID(), pack);
+        EXPECT_EQ(soundsOf(*guide).packID(), pack);
         EXPECT_EQ(designs->style(), style);
         host->setVisible(false);
     }
