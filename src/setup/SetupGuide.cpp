@@ -122,11 +122,6 @@ SetupGuide::SetupGuide(Environment env, Step firstStep, QObject *parent)
 
 SetupGuide::~SetupGuide() = default;
 
-void SetupGuide::openDictation() {
-    dictationOn_ = env_.dictationEnabled();
-    microphoneUID_ = env_.selectedMicrophone().value_or(QString());
-}
-
 void SetupGuide::storeSeen() {
     env_.defaults->setValue(PreferenceKeys::setupGuideSeen.key(), true);
 }
@@ -137,20 +132,6 @@ void SetupGuide::setTracked(std::set<Tool> tracked) {
     if (tracked_ != tracked) {
         tracked_ = std::move(tracked);
         emit trackedChanged();
-    }
-}
-
-void SetupGuide::setDictationOn(bool on) {
-    if (dictationOn_ != on) {
-        dictationOn_ = on;
-        emit choicesChanged();
-    }
-}
-
-void SetupGuide::setMicrophoneUID(QString uid) {
-    if (microphoneUID_ != uid) {
-        microphoneUID_ = std::move(uid);
-        emit choicesChanged();
     }
 }
 
@@ -402,20 +383,6 @@ QCoro::Task<void> SetupGuide::connectTools() {
         co_return;
     }
     record(connected.isEmpty() ? Outcome::off(noneTrackedText) : Outcome::on(joinedNames(connected)));
-}
-
-void SetupGuide::applyDictation() {
-    if (dictationOn_) {
-        const std::optional<QString> wanted =
-            microphoneUID_.isEmpty() ? std::nullopt : std::optional<QString>(microphoneUID_);
-        if (wanted != env_.selectedMicrophone()) {
-            env_.setMicrophone(wanted);
-        }
-    }
-    if (dictationOn_ != env_.dictationEnabled()) {
-        env_.setDictationEnabled(dictationOn_);
-    }
-    record(dictationOn_ ? Outcome::on(QStringLiteral("On")) : Outcome::off(QStringLiteral("Off")));
 }
 
 // ---- Type-level rules ------------------------------------------------------------------------------------------

@@ -48,8 +48,8 @@ class SetupGuide : public QObject {
     Q_PROPERTY(int position READ position NOTIFY stepChanged)
 
 public:
-    // A step by its stable key. The keys of the steps whose screens the guide carries are named here; a
-    // feature's own step names its own key.
+    // A step by its stable key. The keys of the ten steps of old are named here; a feature's new step names its
+    // own key.
     class Step {
     public:
         Step() = default;
@@ -110,13 +110,6 @@ public:
         static Outcome failed(QString text) { return {Kind::failed, std::move(text)}; }
         static Outcome skipped() { return {Kind::skipped, {}}; }
         bool operator==(const Outcome &) const = default;
-    };
-
-    // One microphone the dictation step offers: the capture device's id and its name.
-    struct Microphone {
-        QString uid;
-        QString name;
-        bool operator==(const Microphone &) const = default;
     };
 
     // What the footer offers on a step, as the step sees it now.
@@ -186,12 +179,6 @@ public:
         std::function<QCoro::Task<ToolMap>()> detectTools;
         std::function<QCoro::Task<void>(Tool)> connectTool; // may fail
         std::function<void(Tool)> disconnectTool;
-        std::function<bool()> dictationEnabled;
-        std::function<void(bool)> setDictationEnabled;
-        std::function<std::vector<Microphone>()> microphones;
-        std::function<std::optional<QString>()> systemMicrophoneName;
-        std::function<std::optional<QString>()> selectedMicrophone;
-        std::function<void(std::optional<QString>)> setMicrophone;
 
         // The features' steps, in the order the guide walks them; a guide takes them into its definitions().
         std::vector<StepDefinition> steps;
@@ -232,13 +219,9 @@ public:
     const Outcomes &outcomes() const { return outcomes_; }
     const std::optional<ToolMap> &tools() const { return tools_; }
     const std::set<Tool> &tracked() const { return tracked_; }
-    bool dictationOn() const { return dictationOn_; }
-    const QString &microphoneUID() const { return microphoneUID_; }
 
-    // What the step screens edit.
+    // What the tools screen edits.
     void setTracked(std::set<Tool> tracked);
-    void setDictationOn(bool on);
-    void setMicrophoneUID(QString uid);
 
     // Every step of this guide in order, walked or not: the sign-in, the tools, the features' steps, done.
     const std::vector<StepDefinition> &definitions() const { return definitions_; }
@@ -279,9 +262,6 @@ public:
     void record(Outcome outcome);
     void setProblem(std::optional<QString> problem);
 
-    // The actions of the steps whose screens the guide carries, which their definitions call.
-    void applyDictation();
-
     // Whether a freshly signed-in user gets the guide: not after "setupGuideSeen" is true, nor when any of
     // the nine keys of features the user already set up holds a value of any kind.
     static bool shouldOffer(const platform::Preferences &defaults);
@@ -298,7 +278,6 @@ signals:
     void outcomesChanged();
     void toolsChanged();
     void trackedChanged();
-    void choicesChanged();   // the dictation choices
     void stepStateChanged(); // a step's state object changed
 
 private:
@@ -306,9 +285,6 @@ private:
     void setApplying(bool applying);
     void setTools(std::optional<ToolMap> tools);
     void storeSeen();
-    // What the steps whose choices the guide carries start from, read as the guide opens.
-    void openDictation();
-    friend struct SetupGuideSteps;
 
     QCoro::Task<void> connectTools();
     static StepDefinition toolsStep();
@@ -326,8 +302,6 @@ private:
     Outcomes outcomes_;
     std::optional<ToolMap> tools_;
     std::set<Tool> tracked_;
-    bool dictationOn_ = false;
-    QString microphoneUID_;
 };
 
 inline const SetupGuide::Step SetupGuide::Step::signIn{QStringLiteral("signIn")};

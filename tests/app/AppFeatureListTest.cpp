@@ -11,6 +11,7 @@
 #include "crew/team/CrewWiring.h"
 #include "crew/team/TeamMonitor.h"
 #include "dashboard/DashboardService.h"
+#include "dictation/DictationGuideState.h"
 #include "disk/DiskMonitor.h"
 #include "quota/AlertsGuideState.h"
 #include "saver-app/ScreensaverGuideState.h"
@@ -46,6 +47,8 @@ TEST_F(AppFeatureListTest, EveryStepOfANewSetupGuideIsAnsweredByAFeature) {
     ASSERT_NE(band, nullptr);
     const SoundsGuideState *sounds = env.stateOf<SoundsGuideState>(SetupGuide::Step::sounds);
     ASSERT_NE(sounds, nullptr);
+    const DictationGuideState *dictation = env.stateOf<DictationGuideState>(SetupGuide::Step::dictation);
+    ASSERT_NE(dictation, nullptr);
     EXPECT_EQ(env.defaults, &preferences);
     EXPECT_EQ(sounds->access().preferences, &preferences);
     EXPECT_EQ(sounds->access().home, home.path());
@@ -59,12 +62,12 @@ TEST_F(AppFeatureListTest, EveryStepOfANewSetupGuideIsAnsweredByAFeature) {
         {"awake quietMinutes", bool(awake->access().quietMinutes)},
         {"awake set", bool(awake->access().set)},
         {"awake otherApps", bool(awake->access().otherApps)},
-        {"dictationEnabled", bool(env.dictationEnabled)},
-        {"setDictationEnabled", bool(env.setDictationEnabled)},
-        {"microphones", bool(env.microphones)},
-        {"systemMicrophoneName", bool(env.systemMicrophoneName)},
-        {"selectedMicrophone", bool(env.selectedMicrophone)},
-        {"setMicrophone", bool(env.setMicrophone)},
+        {"dictation enabled", bool(dictation->access().enabled)},
+        {"dictation setEnabled", bool(dictation->access().setEnabled)},
+        {"dictation microphones", bool(dictation->access().microphones)},
+        {"dictation systemMicrophoneName", bool(dictation->access().systemMicrophoneName)},
+        {"dictation selectedMicrophone", bool(dictation->access().selectedMicrophone)},
+        {"dictation setMicrophone", bool(dictation->access().setMicrophone)},
         {"alerts enabled", bool(alerts->access().enabled)},
         {"alerts setEnabled", bool(alerts->access().setEnabled)},
         {"alerts permission", bool(alerts->access().permission)},

@@ -178,8 +178,8 @@ TEST_F(SetupGuideTest, ConstructionReadsTheEnvironmentInOrderAndSetsTheInitialVa
     EXPECT_TRUE(awake->on()) << "whatever the current Awake setting";
     EXPECT_EQ(awake->quietMinutes(), 25);
     EXPECT_EQ(awake->otherApps(), QStringList{"Caffeine"});
-    EXPECT_TRUE(made.dictationOn());
-    EXPECT_EQ(made.microphoneUID(), QStringLiteral("usb-mic"));
+    EXPECT_TRUE(dictationOf(made).on());
+    EXPECT_EQ(dictationOf(made).microphoneUID(), QStringLiteral("usb-mic"));
     const AlertsGuideState *alerts = made.stateOf<AlertsGuideState>(Step::alerts);
     ASSERT_NE(alerts, nullptr);
     EXPECT_FALSE(alerts->on());
@@ -195,7 +195,7 @@ TEST_F(SetupGuideTest, ConstructionReadsTheEnvironmentInOrderAndSetsTheInitialVa
     EXPECT_TRUE(aws->connected());
 
     fake.selectedMicrophone.reset();
-    EXPECT_EQ(SetupGuide(fake.make(), Step::signIn).microphoneUID(), QString()) << "the system default";
+    EXPECT_EQ(dictationOf(SetupGuide(fake.make(), Step::signIn)).microphoneUID(), QString()) << "the system default";
 }
 
 TEST_F(SetupGuideTest, TheInitialPackIsTheFirstPackWhenOffTheMatchingPackOrCustomWhenOn) {
@@ -716,8 +716,8 @@ TEST_F(SetupGuideTest, DictationSetsTheMicrophoneFirstAndOnlyWhenSwitchedOn) {
         fake.dictationEnabled = row.storedOn;
         fake.selectedMicrophone = row.storedMicrophone;
         SetupGuide &made = open(Step::tools, Step::dictation);
-        made.setDictationOn(row.on);
-        made.setMicrophoneUID(row.microphone);
+        dictationOf(made).setOn(row.on);
+        dictationOf(made).setMicrophoneUID(row.microphone);
         press();
         EXPECT_EQ(fake.calls.filter(QStringLiteral("set")), row.setters);
         EXPECT_EQ(outcome(Step::dictation), row.outcome);

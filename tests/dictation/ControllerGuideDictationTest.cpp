@@ -1,8 +1,6 @@
 // The dictation step's view of the app's dictation controller (a controller over fakes): what it reads, what it
-// changes, when it tells, and the guide environment's dictation closures, with and without a controller.
-#include "setup/ControllerGuideDictation.h"
-
-#include "setup/SetupGuide.h"
+// changes, when it tells, and what the step reads and changes of dictation, with and without a controller.
+#include "dictation/ControllerGuideDictation.h"
 
 #include "ControllerFakes.h"
 #include "TempHome.h"
@@ -107,22 +105,20 @@ TEST(ControllerGuideDictation, ReadsNothingOnceTheControllerIsGone) {
     EXPECT_EQ(rig.preferences.stringValue(DictationController::languageKey), std::nullopt);
 }
 
-TEST(ControllerGuideDictation, TheEnvironmentOffersTheControllersMicrophonesAndSwitch) {
+TEST(ControllerGuideDictation, TheStepIsOfferedTheControllersMicrophonesAndSwitch) {
     ControllerRig rig;
-    SetupGuide::Environment env;
-    env.defaults = &rig.preferences;
-    ControllerGuideDictation::wire(env, rig.controller.get());
+    const DictationGuideState::Access env = ControllerGuideDictation::access(rig.preferences, rig.controller.get());
     EXPECT_EQ(env.microphones(),
-              (std::vector<SetupGuide::Microphone>{{QStringLiteral("usb-1"), QStringLiteral("USB Microphone")},
-                                                   {QStringLiteral("hw-2"), QStringLiteral("Built-in")}}));
+              (std::vector<DictationGuideState::Microphone>{{QStringLiteral("usb-1"), QStringLiteral("USB Microphone")},
+                                                            {QStringLiteral("hw-2"), QStringLiteral("Built-in")}}));
     EXPECT_EQ(env.systemMicrophoneName(), QStringLiteral("Built-in"));
     rig.system.defaultMicrophone.reset();
     EXPECT_EQ(env.systemMicrophoneName(), std::nullopt);
 
-    EXPECT_FALSE(env.dictationEnabled());
-    env.setDictationEnabled(true);
+    EXPECT_FALSE(env.enabled());
+    env.setEnabled(true);
     EXPECT_TRUE(rig.controller->isOn());
-    EXPECT_TRUE(env.dictationEnabled());
+    EXPECT_TRUE(env.enabled());
 
     EXPECT_EQ(env.selectedMicrophone(), std::nullopt);
     env.setMicrophone(QStringLiteral("usb-1"));
@@ -134,12 +130,10 @@ TEST(ControllerGuideDictation, TheEnvironmentOffersTheControllersMicrophonesAndS
     rig.controller.reset();
     EXPECT_TRUE(env.microphones().empty());
     EXPECT_EQ(env.systemMicrophoneName(), std::nullopt);
-    env.setDictationEnabled(false);
-    EXPECT_TRUE(env.dictationEnabled());
+    env.setEnabled(false);
+    EXPECT_TRUE(env.enabled());
 
-    SetupGuide::Environment without;
-    without.defaults = &rig.preferences;
-    ControllerGuideDictation::wire(without, nullptr);
+    const DictationGuideState::Access without = ControllerGuideDictation::access(rig.preferences, nullptr);
     EXPECT_TRUE(without.microphones().empty());
     EXPECT_EQ(without.systemMicrophoneName(), std::nullopt);
 }
