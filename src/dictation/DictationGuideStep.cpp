@@ -15,10 +15,7 @@ SetupGuide::StepDefinition DictationGuideStep::definition(DictationGuideState::A
     if (built) {
         step.screenProperties.insert(QStringLiteral("controller"), QVariant::fromValue<QObject *>(state->dictation()));
     }
-    step.apply = [state](SetupGuide &guide) {
-        state->apply(guide);
-        return SetupGuide::finished();
-    };
+    step.apply = SetupGuide::StepDefinition::applyingThrough(state);
     step.buttons = [state](const SetupGuide &) -> SetupGuide::Buttons {
         if (!state->canDictate()) {
             return {SetupGuide::continueTitle, true, false, SetupGuide::Outcome::off(SetupGuide::notAvailableText)};

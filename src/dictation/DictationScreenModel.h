@@ -87,11 +87,10 @@ protected:
 
 private:
     bool available() const;
+    DictationGuideState *state() const { return qobject_cast<DictationGuideState *>(stepState()); }
 
     QPointer<GuideDictation> controller_;
     QMetaObject::Connection controllerConnection_;
-    DictationGuideState *state() const { return qobject_cast<DictationGuideState *>(stepState()); }
-
     std::vector<DictationGuideState::Microphone> microphones_;
     QList<DictationLanguage::Option> languages_;
     QString selectedLanguage_;

@@ -169,6 +169,15 @@ public:
             definition.state = std::move(state);
             return definition;
         }
+        // The primary button's action of a step whose choices apply at once: `state`'s apply(guide), which records
+        // an outcome or sets a problem, and the action is over as it returns.
+        template <class State>
+        static std::function<QCoro::Task<void>(SetupGuide &)> applyingThrough(std::shared_ptr<State> state) {
+            return [state = std::move(state)](SetupGuide &guide) {
+                state->apply(guide);
+                return SetupGuide::finished();
+            };
+        }
     };
 
     // Everything the guide reads or changes outside itself. Functions are called on the main thread; a
