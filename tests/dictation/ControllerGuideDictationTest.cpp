@@ -107,31 +107,31 @@ TEST(ControllerGuideDictation, ReadsNothingOnceTheControllerIsGone) {
 
 TEST(ControllerGuideDictation, TheStepIsOfferedTheControllersMicrophonesAndSwitch) {
     ControllerRig rig;
-    const DictationGuideState::Access env = ControllerGuideDictation::access(rig.preferences, rig.controller.get());
-    EXPECT_EQ(env.microphones(),
+    const DictationGuideState::Access access = ControllerGuideDictation::access(rig.preferences, rig.controller.get());
+    EXPECT_EQ(access.microphones(),
               (std::vector<DictationGuideState::Microphone>{{QStringLiteral("usb-1"), QStringLiteral("USB Microphone")},
                                                             {QStringLiteral("hw-2"), QStringLiteral("Built-in")}}));
-    EXPECT_EQ(env.systemMicrophoneName(), QStringLiteral("Built-in"));
+    EXPECT_EQ(access.systemMicrophoneName(), QStringLiteral("Built-in"));
     rig.system.defaultMicrophone.reset();
-    EXPECT_EQ(env.systemMicrophoneName(), std::nullopt);
+    EXPECT_EQ(access.systemMicrophoneName(), std::nullopt);
 
-    EXPECT_FALSE(env.enabled());
-    env.setEnabled(true);
+    EXPECT_FALSE(access.enabled());
+    access.setEnabled(true);
     EXPECT_TRUE(rig.controller->isOn());
-    EXPECT_TRUE(env.enabled());
+    EXPECT_TRUE(access.enabled());
 
-    EXPECT_EQ(env.selectedMicrophone(), std::nullopt);
-    env.setMicrophone(QStringLiteral("usb-1"));
-    EXPECT_EQ(env.selectedMicrophone(), QStringLiteral("usb-1"));
-    env.setMicrophone(std::nullopt);
-    EXPECT_EQ(env.selectedMicrophone(), std::nullopt);
+    EXPECT_EQ(access.selectedMicrophone(), std::nullopt);
+    access.setMicrophone(QStringLiteral("usb-1"));
+    EXPECT_EQ(access.selectedMicrophone(), QStringLiteral("usb-1"));
+    access.setMicrophone(std::nullopt);
+    EXPECT_EQ(access.selectedMicrophone(), std::nullopt);
 
     // Gone: no microphones, and the switch only reads what is stored.
     rig.controller.reset();
-    EXPECT_TRUE(env.microphones().empty());
-    EXPECT_EQ(env.systemMicrophoneName(), std::nullopt);
-    env.setEnabled(false);
-    EXPECT_TRUE(env.enabled());
+    EXPECT_TRUE(access.microphones().empty());
+    EXPECT_EQ(access.systemMicrophoneName(), std::nullopt);
+    access.setEnabled(false);
+    EXPECT_TRUE(access.enabled());
 
     const DictationGuideState::Access without = ControllerGuideDictation::access(rig.preferences, nullptr);
     EXPECT_TRUE(without.microphones().empty());
