@@ -92,7 +92,6 @@ void SetupWindowHost::finished(std::optional<ShellPlace> place) {
 SetupGuide::Environment SetupWindowHost::makeGuideEnvironment() {
     SetupGuide::Environment env;
     env.defaults = app_.environment_.preferences;
-    env.home = app_.environment_.homeDirectory;
     // Each feature answers for its own step, in the order of the feature list, which is the guide's order.
     for (AppFeature *feature : app_.features_) {
         feature->addGuideStep(env);

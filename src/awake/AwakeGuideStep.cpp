@@ -15,10 +15,7 @@ SetupGuide::StepDefinition AwakeGuideStep::definition(AwakeGuideState::Access ac
         SetupGuide::StepDefinition::over(state, SetupGuide::Step::awake, QStringLiteral("Stay awake"),
                                          QUrl(QStringLiteral("qrc:/Tarnwick/Awake/AwakeScreen.qml")));
     step.available = [state](const SetupGuide &) { return state->isAvailable(); };
-    step.apply = [state](SetupGuide &guide) {
-        state->apply(guide);
-        return SetupGuide::finished();
-    };
+    step.apply = SetupGuide::StepDefinition::applyingThrough(state);
     step.buttons = [state](const SetupGuide &) {
         return SetupGuide::Buttons{state->turnsOn() ? QStringLiteral("Turn on") : SetupGuide::continueTitle};
     };

@@ -1,10 +1,11 @@
 #include "dictation/DictationFeature.h"
 
 #include "app/FeatureContext.h"
+#include "dictation/ControllerGuideDictation.h"
 #include "dictation/DictationController.h"
+#include "dictation/DictationGuideStep.h"
 #include "dictation/DictationWiring.h"
 #include "settings/SettingsView.h"
-#include "setup/ControllerGuideDictation.h"
 
 namespace tarnwick {
 
@@ -33,8 +34,10 @@ void DictationFeature::launch() {
 }
 
 void DictationFeature::addGuideStep(SetupGuide::Environment &guide) {
-    ControllerGuideDictation::wire(guide, controller());
-    guide.addStep(ControllerGuideDictation::step(controller()));
+    DictationController *const dictation = controller();
+    guide.addStep(DictationGuideStep::definition(
+        ControllerGuideDictation::access(services_.preferences, dictation),
+        dictation != nullptr ? std::make_shared<ControllerGuideDictation>(*dictation) : nullptr));
 }
 
 void DictationFeature::addSettings(SettingsView &view) {

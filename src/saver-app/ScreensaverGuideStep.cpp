@@ -7,10 +7,7 @@ SetupGuide::StepDefinition ScreensaverGuideStep::definition(ScreensaverGuideStat
     SetupGuide::StepDefinition step =
         SetupGuide::StepDefinition::over(state, SetupGuide::Step::screensaver, QStringLiteral("Screensaver"),
                                          QUrl(QStringLiteral("qrc:/Tarnwick/SaverApp/ScreensaverScreen.qml")));
-    step.apply = [state](SetupGuide &guide) {
-        state->apply(guide);
-        return SetupGuide::finished();
-    };
+    step.apply = SetupGuide::StepDefinition::applyingThrough(state);
     step.buttons = [state](const SetupGuide &) -> SetupGuide::Buttons {
         if (!state->isAvailable()) {
             return {SetupGuide::continueTitle, true, false};

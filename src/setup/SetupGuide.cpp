@@ -1,58 +1,16 @@
 #include "setup/SetupGuide.h"
 
 #include "platform/Preferences.h"
-#include "service/DebugLog.h"
 #include "service/ErrorText.h"
 #include "service/FireAndForget.h"
 #include "service/PreferenceKeys.h"
-#include "sounds/SoundCueInstaller.h"
-#include "usage/WorkerTask.h"
 
 #include <QMetaMethod>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
-#include <chrono>
 
 namespace tarnwick {
-
-namespace {
-
-// How long the guide waits for the sound writers, which wait for a file another program is still rewriting.
-constexpr std::chrono::minutes soundsWriteLimit{2};
-
-SoundTool soundTool(SetupGuide::Tool tool) {
-    switch (tool) {
-    case SetupGuide::Tool::claudeCode:
-        return SoundTool::claude;
-    case SetupGuide::Tool::codex:
-        return SoundTool::codex;
-    case SetupGuide::Tool::mistralVibe:
-        return SoundTool::vibe;
-    }
-    return SoundTool::claude;
-}
-
-QString soundToolName(SoundTool tool) {
-    switch (tool) {
-    case SoundTool::claude:
-        return SetupGuide::displayName(SetupGuide::Tool::claudeCode);
-    case SoundTool::codex:
-        return SetupGuide::displayName(SetupGuide::Tool::codex);
-    case SoundTool::vibe:
-        return SetupGuide::displayName(SetupGuide::Tool::mistralVibe);
-    }
-    return {};
-}
-
-// Whether a detected tool is on this machine in any form: installed, or already reporting.
-bool isPresent(const SetupGuide::ToolMap &tools, SetupGuide::Tool tool) {
-    const auto found = tools.find(tool);
-    return found != tools.end() && (found->second.installed || found->second.connected);
-}
-
-} // namespace
 
 namespace {
 
@@ -105,6 +63,11 @@ std::optional<SetupGuide::Tool> SetupGuide::toolFromRawValue(const QString &raw)
     return std::nullopt;
 }
 
+bool SetupGuide::isPresent(const ToolMap &tools, Tool tool) {
+    const auto found = tools.find(tool);
+    return found != tools.end() && (found->second.installed || found->second.connected);
+}
+
 QString SetupGuide::displayName(Tool tool) {
     switch (tool) {
     case Tool::claudeCode:
@@ -122,13 +85,6 @@ SetupGuide::SetupGuide(Environment env, Step firstStep, QObject *parent)
     , env_(std::move(env))
     , firstStep_(firstStep)
     , step_(firstStep) {
-    const SoundCueSettings sounds = SoundCueSettings::load(*env_.defaults);
-    if (sounds.enabled) {
-        const std::optional<SoundPack> inUse = sounds.packInUse();
-        packID_ = inUse ? inUse->id : customPackID;
-    } else if (!SoundPack::all().empty()) {
-        packID_ = SoundPack::all().front().id;
-    }
     // The guide's own steps around the features', each key once.
     StepDefinition signIn;
     signIn.step = Step::signIn;
@@ -166,11 +122,6 @@ SetupGuide::SetupGuide(Environment env, Step firstStep, QObject *parent)
 
 SetupGuide::~SetupGuide() = default;
 
-void SetupGuide::openDictation() {
-    dictationOn_ = env_.dictationEnabled();
-    microphoneUID_ = env_.selectedMicrophone().value_or(QString());
-}
-
 void SetupGuide::storeSeen() {
     env_.defaults->setValue(PreferenceKeys::setupGuideSeen.key(), true);
 }
@@ -181,20 +132,6 @@ void SetupGuide::setTracked(std::set<Tool> tracked) {
     if (tracked_ != tracked) {
         tracked_ = std::move(tracked);
         emit trackedChanged();
-    }
-}
-
-void SetupGuide::setDictationOn(bool on) {
-    if (dictationOn_ != on) {
-        dictationOn_ = on;
-        emit choicesChanged();
-    }
-}
-
-void SetupGuide::setMicrophoneUID(QString uid) {
-    if (microphoneUID_ != uid) {
-        microphoneUID_ = std::move(uid);
-        emit choicesChanged();
     }
 }
 
@@ -235,13 +172,6 @@ void SetupGuide::record(Outcome outcome) {
 void SetupGuide::setTools(std::optional<ToolMap> tools) {
     tools_ = std::move(tools);
     emit toolsChanged();
-}
-
-void SetupGuide::setPackID(std::optional<QString> packID) {
-    if (packID_ != packID) {
-        packID_ = std::move(packID);
-        emit packIDChanged();
-    }
 }
 
 // ---- Navigation -------------------------------------------------------------------------------------------------
@@ -458,119 +388,6 @@ QCoro::Task<void> SetupGuide::connectTools() {
         co_return;
     }
     record(connected.isEmpty() ? Outcome::off(noneTrackedText) : Outcome::on(joinedNames(connected)));
-}
-
-QCoro::Task<void> SetupGuide::applySounds() {
-    const SoundCueSettings loaded = SoundCueSettings::load(*env_.defaults);
-    SoundCueSettings copy = loaded;
-    if (packID_ != customPackID) {
-        if (const std::optional<SoundPack> pack = selectedPack()) {
-            if (!loaded.enabled) {
-                std::set<SoundTool> tools;
-                for (const Tool tool : allTools) {
-                    if (tracked_.contains(tool) && tools_ && isPresent(*tools_, tool)) {
-                        tools.insert(soundTool(tool));
-                    }
-                }
-                copy.tools = tools.empty() ? std::set<SoundTool>{SoundTool::claude} : tools;
-            }
-            copy.enabled = true;
-            copy.apply(*pack);
-        } else {
-            copy.enabled = false;
-        }
-    }
-    if (!(copy == loaded)) {
-        // Saved here, on the preferences' own thread, so a writer's failure never loses the choice; the agents'
-        // files are written on a worker, since a file another program is rewriting is waited for.
-        copy.save(*env_.defaults);
-        const QPointer<SetupGuide> self(this);
-        SoundCueInstaller::Dependencies writers;
-        writers.log = &DebugLog::shared(); // the main thread's log, taken here: the worker's lines are handed to it
-        auto work = [installer = SoundCueInstaller(env_.home, SoundCueInstaller::Locations{}, writers), copy] {
-            return installer.installAll(copy);
-        };
-        QFuture<std::map<SoundTool, QString>> future = QtConcurrent::run(std::move(work));
-        const std::optional<std::map<SoundTool, QString>> failures =
-            co_await awaitWorker(std::move(future), soundsWriteLimit);
-        if (!self) {
-            co_return;
-        }
-        if (!failures) {
-            record(Outcome::failed(soundsTooSlowText));
-            co_return;
-        }
-        // The map is ordered as the tools are: its first entry is the first tool that failed.
-        if (!failures->empty()) {
-            const auto &[tool, text] = *failures->begin();
-            record(Outcome::failed(soundToolName(tool) + QStringLiteral(": ") + text));
-            co_return;
-        }
-    }
-    if (!copy.enabled) {
-        record(Outcome::off(noSoundsText));
-        co_return;
-    }
-    const std::optional<SoundPack> inUse = copy.packInUse();
-    QStringList names;
-    for (const SoundTool tool : allSoundTools) {
-        if (copy.tools.contains(tool)) {
-            names.append(soundToolName(tool));
-        }
-    }
-    const QString label = inUse ? inUse->name + QStringLiteral(" pack") : ownPicksText;
-    record(Outcome::on(label + QStringLiteral(" in ") + joinedNames(names)));
-}
-
-void SetupGuide::applyDictation() {
-    if (dictationOn_) {
-        const std::optional<QString> wanted =
-            microphoneUID_.isEmpty() ? std::nullopt : std::optional<QString>(microphoneUID_);
-        if (wanted != env_.selectedMicrophone()) {
-            env_.setMicrophone(wanted);
-        }
-    }
-    if (dictationOn_ != env_.dictationEnabled()) {
-        env_.setDictationEnabled(dictationOn_);
-    }
-    record(dictationOn_ ? Outcome::on(QStringLiteral("On")) : Outcome::off(QStringLiteral("Off")));
-}
-
-// ---- Sounds -----------------------------------------------------------------------------------------------------
-
-std::optional<SoundPack> SetupGuide::selectedPack() const {
-    if (!packID_ || *packID_ == customPackID) {
-        return std::nullopt;
-    }
-    for (const SoundPack &pack : SoundPack::all()) {
-        if (pack.id == *packID_) {
-            return pack;
-        }
-    }
-    return std::nullopt;
-}
-
-void SetupGuide::previewSound(std::optional<QString> packID) {
-    setPackID(std::move(packID));
-    const std::optional<SoundPack> pack = selectedPack();
-    if (!pack) {
-        return;
-    }
-    SoundCueSettings copy = SoundCueSettings::load(*env_.defaults);
-    copy.apply(*pack);
-    const auto found = copy.cues.find(SoundCue::sessionStart);
-    SoundCueSettings::Entry entry;
-    double level = 1.0;
-    if (found != copy.cues.end()) {
-        entry = found->second;
-        level = entry.level;
-    } else {
-        entry.on = isOnByDefault(SoundCue::sessionStart);
-        entry.sound = SoundChoice::pemble(QStringLiteral("pemble-hello-1"));
-        entry.random = true;
-        entry.level = 1.0;
-    }
-    env_.previewSound(entry, copy.volume * level);
 }
 
 // ---- Type-level rules ------------------------------------------------------------------------------------------

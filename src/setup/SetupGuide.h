@@ -1,7 +1,5 @@
 #pragma once
 
-#include "sounds/SoundCueSettings.h"
-#include "sounds/SoundPack.h"
 #include "ui/shell/ShellPlace.h"
 
 #include <QCoroTask>
@@ -50,8 +48,8 @@ class SetupGuide : public QObject {
     Q_PROPERTY(int position READ position NOTIFY stepChanged)
 
 public:
-    // A step by its stable key. The keys of the steps whose screens the guide carries are named here; a
-    // feature's own step names its own key.
+    // A step by its stable key. The keys of the ten steps of old are named here; a feature's new step names its
+    // own key.
     class Step {
     public:
         Step() = default;
@@ -98,6 +96,8 @@ public:
         bool operator==(const ToolPresence &) const = default;
     };
     using ToolMap = std::map<Tool, ToolPresence>;
+    // Whether a detected tool is on this machine in any form: installed, or already reporting.
+    static bool isPresent(const ToolMap &tools, Tool tool);
 
     // How a step ended; the text is the done screen's detail line.
     struct Outcome {
@@ -110,13 +110,6 @@ public:
         static Outcome failed(QString text) { return {Kind::failed, std::move(text)}; }
         static Outcome skipped() { return {Kind::skipped, {}}; }
         bool operator==(const Outcome &) const = default;
-    };
-
-    // One microphone the dictation step offers: the capture device's id and its name.
-    struct Microphone {
-        QString uid;
-        QString name;
-        bool operator==(const Microphone &) const = default;
     };
 
     // What the footer offers on a step, as the step sees it now.
@@ -176,24 +169,25 @@ public:
             definition.state = std::move(state);
             return definition;
         }
+        // The primary button's action of a step whose choices apply at once: `state`'s apply(guide), which records
+        // an outcome or sets a problem, and the action is over as it returns.
+        template <class State>
+        static std::function<QCoro::Task<void>(SetupGuide &)> applyingThrough(std::shared_ptr<State> state) {
+            return [state = std::move(state)](SetupGuide &guide) {
+                state->apply(guide);
+                return SetupGuide::finished();
+            };
+        }
     };
 
     // Everything the guide reads or changes outside itself. Functions are called on the main thread; a
     // function that "may fail" throws an exception whose what() (or the service's user text) is shown to
     // the user as it is.
     struct Environment {
-        platform::Preferences *defaults = nullptr; // the sound-cue settings, "setupGuideSeen"; must outlive the guide
-        QString home;                              // the user's home folder, for the sound-cue installer
+        platform::Preferences *defaults = nullptr; // "setupGuideSeen"; must outlive the guide
         std::function<QCoro::Task<ToolMap>()> detectTools;
         std::function<QCoro::Task<void>(Tool)> connectTool; // may fail
         std::function<void(Tool)> disconnectTool;
-        std::function<void(SoundCueSettings::Entry, double)> previewSound;
-        std::function<bool()> dictationEnabled;
-        std::function<void(bool)> setDictationEnabled;
-        std::function<std::vector<Microphone>()> microphones;
-        std::function<std::optional<QString>()> systemMicrophoneName;
-        std::function<std::optional<QString>()> selectedMicrophone;
-        std::function<void(std::optional<QString>)> setMicrophone;
 
         // The features' steps, in the order the guide walks them; a guide takes them into its definitions().
         std::vector<StepDefinition> steps;
@@ -211,16 +205,10 @@ public:
 
     // The texts the step actions produce.
     static inline const QString noneTrackedText = QStringLiteral("None tracked");
-    static inline const QString noSoundsText = QStringLiteral("No sounds");
-    static inline const QString soundsTooSlowText =
-        QStringLiteral("The agents\u2019 files are taking too long to write. Try again in a moment.");
-    static inline const QString ownPicksText = QStringLiteral("Your own picks");
     // The detail the wizard records (off) for a step this machine cannot use.
     static inline const QString notAvailableText = QStringLiteral("Not available on this computer");
     // The primary button's title where a step has nothing to turn on or add.
     static inline const QString continueTitle = QStringLiteral("Continue");
-    // The pack id that stands for the user's own sounds.
-    static inline const QString customPackID = QStringLiteral("custom");
 
     // Each step reads what it starts from, in the steps' order; a guide opened past signIn stores "setupGuideSeen"
     // at once.
@@ -240,14 +228,9 @@ public:
     const Outcomes &outcomes() const { return outcomes_; }
     const std::optional<ToolMap> &tools() const { return tools_; }
     const std::set<Tool> &tracked() const { return tracked_; }
-    const std::optional<QString> &packID() const { return packID_; }
-    bool dictationOn() const { return dictationOn_; }
-    const QString &microphoneUID() const { return microphoneUID_; }
 
-    // What the step screens edit.
+    // What the tools screen edits.
     void setTracked(std::set<Tool> tracked);
-    void setDictationOn(bool on);
-    void setMicrophoneUID(QString uid);
 
     // Every step of this guide in order, walked or not: the sign-in, the tools, the features' steps, done.
     const std::vector<StepDefinition> &definitions() const { return definitions_; }
@@ -281,22 +264,12 @@ public:
     // Tool detection: fills tools and sets tracked to the tools present.
     QCoro::Task<void> start();
 
-    // The pack of SoundPack::all() whose id is packID; none for no id, "custom" or an unknown id.
-    std::optional<SoundPack> selectedPack() const;
-    // A pack tile (with its id) or the no-sounds tile (none) was picked: remembers it and plays the pack's
-    // first cue at the settings' volume; nothing plays for no pack.
-    void previewSound(std::optional<QString> packID);
-
     // The task of a step's action that is over as it returns.
     static QCoro::Task<void> finished();
     // What a step's action ends with: its outcome under the current step, or the problem that keeps the guide on
     // it (none clears it).
     void record(Outcome outcome);
     void setProblem(std::optional<QString> problem);
-
-    // The actions of the steps whose screens the guide carries, which their definitions call.
-    QCoro::Task<void> applySounds();
-    void applyDictation();
 
     // Whether a freshly signed-in user gets the guide: not after "setupGuideSeen" is true, nor when any of
     // the nine keys of features the user already set up holds a value of any kind.
@@ -314,19 +287,13 @@ signals:
     void outcomesChanged();
     void toolsChanged();
     void trackedChanged();
-    void packIDChanged();
-    void choicesChanged();   // the dictation choices
     void stepStateChanged(); // a step's state object changed
 
 private:
     void setStep(Step step);
     void setApplying(bool applying);
     void setTools(std::optional<ToolMap> tools);
-    void setPackID(std::optional<QString> packID);
     void storeSeen();
-    // What the steps whose choices the guide carries start from, read as the guide opens.
-    void openDictation();
-    friend struct SetupGuideSteps;
 
     QCoro::Task<void> connectTools();
     static StepDefinition toolsStep();
@@ -344,9 +311,6 @@ private:
     Outcomes outcomes_;
     std::optional<ToolMap> tools_;
     std::set<Tool> tracked_;
-    std::optional<QString> packID_;
-    bool dictationOn_ = false;
-    QString microphoneUID_;
 };
 
 inline const SetupGuide::Step SetupGuide::Step::signIn{QStringLiteral("signIn")};

@@ -22,14 +22,20 @@ SetupWizardModel::SetupWizardModel(SetupWizard &wizard, QObject *parent)
     , wizard_(wizard) {
     SetupGuide *guide = &wizard_.guide();
     for (auto signal : {&SetupGuide::stepChanged, &SetupGuide::isApplyingChanged, &SetupGuide::problemChanged,
-                        &SetupGuide::navigationChanged, &SetupGuide::toolsChanged, &SetupGuide::packIDChanged,
-                        &SetupGuide::choicesChanged, &SetupGuide::outcomesChanged, &SetupGuide::stepStateChanged}) {
+                        &SetupGuide::navigationChanged, &SetupGuide::toolsChanged, &SetupGuide::outcomesChanged,
+                        &SetupGuide::stepStateChanged}) {
         connect(guide, signal, this, &SetupWizardModel::changed);
     }
-    // The steps' state objects are the guide's: the screens that show them never own them.
+    // The steps' state objects, and the other objects their screens are made with, are the guide's: the screens
+    // that show them never own them.
     for (const SetupGuide::StepDefinition &definition : guide->definitions()) {
         if (definition.state) {
             QQmlEngine::setObjectOwnership(definition.state.get(), QQmlEngine::CppOwnership);
+        }
+        for (const QVariant &property : definition.screenProperties) {
+            if (QObject *const object = property.value<QObject *>()) {
+                QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
+            }
         }
     }
     for (auto signal : {&SetupWizard::stepChanged, &SetupWizard::linkToChanged, &SetupWizard::isRunningChanged,

@@ -9,18 +9,21 @@ import QtQuick.Layouts
 // The sounds step: the no-sounds tile and the eight pack covers in six columns, and the note under them about
 // the choice. Choosing a pack plays its session-start sound; a cover's play button plays its finished sound.
 //
-//     SoundsScreen { guide: setupGuide }
+//     SoundsScreen { guide: setupGuide; stepState: soundsGuideState }
 GuidePage {
     id: screen
 
     /// The SetupGuide.
     property QtObject guide: null
+    /// The step's SoundsGuideState.
+    property QtObject stepState: null
     /// The grid's columns: fixed width, spacing.
     property int columns: 6
     property real columnWidth: 82
     property real columnSpacing: 18
     readonly property SoundsScreenModel model: SoundsScreenModel {
         guide: screen.guide
+        stepState: screen.stepState
     }
 
     objectName: "soundsScreen"

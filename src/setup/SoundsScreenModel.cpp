@@ -1,7 +1,5 @@
 #include "SoundsScreenModel.h"
 
-#include "SetupGuide.h"
-#include "sounds/SoundCue.h"
 #include "sounds/SoundPackStyle.h"
 
 namespace tarnwick {
@@ -17,12 +15,12 @@ PembleProp SoundsScreenModel::prop() const {
 }
 
 bool SoundsScreenModel::walking() const {
-    return guide() != nullptr && guide()->selectedPack().has_value();
+    return state() != nullptr && state()->selectedPack().has_value();
 }
 
 QVariantList SoundsScreenModel::packs() const {
     QVariantList list;
-    const std::optional<QString> chosen = guide() != nullptr ? guide()->packID() : std::nullopt;
+    const std::optional<QString> chosen = state() != nullptr ? state()->packID() : std::nullopt;
     for (const SoundPack &pack : SoundPack::all()) {
         QVariantMap map = SoundPackStyle::packMap(pack);
         map.insert(QStringLiteral("selected"), chosen == pack.id);
@@ -32,45 +30,36 @@ QVariantList SoundsScreenModel::packs() const {
 }
 
 bool SoundsScreenModel::noneSelected() const {
-    return guide() != nullptr && !guide()->packID().has_value();
+    return state() != nullptr && !state()->packID().has_value();
 }
 
 QString SoundsScreenModel::noteName() const {
-    const std::optional<SoundPack> pack = guide() != nullptr ? guide()->selectedPack() : std::nullopt;
+    const std::optional<SoundPack> pack = state() != nullptr ? state()->selectedPack() : std::nullopt;
     return pack ? pack->name + QStringLiteral(". ") : QString();
 }
 
 QString SoundsScreenModel::noteText() const {
-    if (guide() == nullptr) {
+    if (state() == nullptr) {
         return {};
     }
-    if (const std::optional<SoundPack> pack = guide()->selectedPack()) {
+    if (const std::optional<SoundPack> pack = state()->selectedPack()) {
         return pack->detail;
     }
-    if (guide()->packID() == SetupGuide::customPackID) {
+    if (state()->packID() == SoundsGuideState::customPackID) {
         return QStringLiteral("Your own picks stay as they are, unless you choose a pack.");
     }
     return QStringLiteral("No sounds. Turn them on any time in Settings, Sounds.");
 }
 
 void SoundsScreenModel::choose(const QString &packID) {
-    if (guide() != nullptr) {
-        guide()->previewSound(packID.isEmpty() ? std::nullopt : std::optional<QString>(packID));
+    if (state() != nullptr) {
+        state()->previewSound(packID.isEmpty() ? std::nullopt : std::optional<QString>(packID));
     }
 }
 
 void SoundsScreenModel::playSample(const QString &packID) {
-    if (guide() == nullptr || guide()->env().defaults == nullptr || !guide()->env().previewSound) {
-        return;
-    }
-    for (const SoundPack &pack : SoundPack::all()) {
-        if (pack.id == packID) {
-            SoundCueSettings settings = SoundCueSettings::load(*guide()->env().defaults);
-            settings.apply(pack);
-            const SoundCueSettings::Entry entry = settings.entry(SoundCue::finished);
-            guide()->env().previewSound(entry, settings.volume * entry.level);
-            return;
-        }
+    if (state() != nullptr) {
+        state()->playSample(packID);
     }
 }
 

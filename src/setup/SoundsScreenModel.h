@@ -2,13 +2,15 @@
 
 #include "GuideScreenModel.h"
 
+#include "sounds/SoundsGuideState.h"
+
 #include <QVariantList>
 
 namespace tarnwick {
 
-// The sounds screen: the no-sounds tile and one cover per built-in pack, and the note under them. Choosing a
-// tile goes through the guide's preview (a pack plays its session-start sound); a pack's play button plays
-// its finished sound and leaves the choice alone.
+// The sounds screen over the step's SoundsGuideState: the no-sounds tile and one cover per built-in pack, and the
+// note under them. Choosing a tile goes through the state's preview (a pack plays its session-start sound); a
+// pack's play button plays its finished sound and leaves the choice alone.
 //
 // Packs are the maps of SoundPackStyle.packs ({id, name, detail}) with `selected`.
 class SoundsScreenModel : public tarnwick::GuideScreenModel {
@@ -40,6 +42,9 @@ public:
     Q_INVOKABLE void choose(const QString &packID);
     // A pack's play button: its finished cue at the stored volume, the choice unchanged.
     Q_INVOKABLE void playSample(const QString &packID);
+
+private:
+    SoundsGuideState *state() const { return qobject_cast<SoundsGuideState *>(stepState()); }
 };
 
 } // namespace tarnwick

@@ -2,8 +2,8 @@
 
 #include "app/FeatureContext.h"
 #include "settings/SettingsView.h"
-#include "setup/SetupGuideSteps.h"
 #include "sounds/SoundCueInstaller.h"
+#include "sounds/SoundsGuideStep.h"
 #include "sounds/SoundsPane.h"
 #include "sounds/SoundsSettingsTab.h"
 #include "sounds/SoundsShellEntries.h"
@@ -29,12 +29,15 @@ void SoundsFeature::install(AppPlaces &places) {
 }
 
 void SoundsFeature::addGuideStep(SetupGuide::Environment &guide) {
-    guide.addStep(SetupGuideSteps::sounds());
     // One player per guide: its previews may overlap and each ends by itself.
     auto preview = std::make_shared<SoundPreview>();
-    guide.previewSound = [home = home_, preview](SoundCueSettings::Entry entry, double volume) {
+    SoundsGuideState::Access sounds;
+    sounds.preferences = &preferences_;
+    sounds.home = home_;
+    sounds.preview = [home = home_, preview](SoundCueSettings::Entry entry, double volume) {
         preview->play(SoundCueInstaller(home), entry, volume);
     };
+    guide.addStep(SoundsGuideStep::definition(std::move(sounds)));
 }
 
 } // namespace tarnwick

@@ -12,6 +12,7 @@
 #include "costs/CostsSettingsTab.h"
 #include "costs/aws/AWSGuideState.h"
 #include "costs/views/AWSSettingsPaneModel.h"
+#include "dictation/DictationGuideState.h"
 #include "platform/Notifications.h"
 #include "quota/AlertsGuideState.h"
 #include "saver-app/ScreensaverGuideState.h"
@@ -322,7 +323,7 @@ TEST_F(AppDelegateSetupTest, TheFunctionsAnswerTheirFallbacksOnceTheDelegateIsGo
     EXPECT_FALSE(awake->access().enabled());
     EXPECT_EQ(awake->access().quietMinutes(), 10);
     awake->access().set(true, 30);
-    env.setDictationEnabled(true);
+    env.stateOf<DictationGuideState>(Step::dictation)->access().setEnabled(true);
     EXPECT_FALSE(env.stateOf<AWSGuideState>(Step::aws)->access().connected());
     EXPECT_FALSE(awake->access().available());
     EXPECT_TRUE(awake->access().otherApps().isEmpty());
@@ -488,8 +489,8 @@ TEST_F(AppDelegateSetupTest, TheGuideOffersTheAwakeAndDictationStepsTheAppHas) {
     ASSERT_NE(awake, nullptr);
     EXPECT_TRUE(awake->isAvailable());
     EXPECT_EQ(awake->otherApps(), QStringList{QStringLiteral("Caffeine")});
-    ASSERT_NE(guide.definition(Step::dictation), nullptr);
-    EXPECT_NE(guide.definition(Step::dictation)->state, nullptr) << "the dictation controller";
+    ASSERT_NE(guide.stateOf<DictationGuideState>(Step::dictation), nullptr);
+    EXPECT_NE(guide.stateOf<DictationGuideState>(Step::dictation)->dictation(), nullptr) << "the dictation controller";
     ASSERT_TRUE(waitUntil([&] { return guide.tools().has_value(); }, 10s));
     EXPECT_EQ(model.countText(), QStringLiteral("2 of 10"));
 

@@ -11,10 +11,12 @@
 #include "crew/team/CrewWiring.h"
 #include "crew/team/TeamMonitor.h"
 #include "dashboard/DashboardService.h"
+#include "dictation/DictationGuideState.h"
 #include "disk/DiskMonitor.h"
 #include "quota/AlertsGuideState.h"
 #include "saver-app/ScreensaverGuideState.h"
 #include "setup/SetupGuide.h"
+#include "sounds/SoundsGuideState.h"
 #include "ui/shell/ShellParts.h"
 #include "ui/shell/ShellRegistry.h"
 
@@ -43,24 +45,29 @@ TEST_F(AppFeatureListTest, EveryStepOfANewSetupGuideIsAnsweredByAFeature) {
     ASSERT_NE(aws, nullptr);
     const ClaudeCodeGuideState *band = env.stateOf<ClaudeCodeGuideState>(SetupGuide::Step::claudeCode);
     ASSERT_NE(band, nullptr);
+    const SoundsGuideState *sounds = env.stateOf<SoundsGuideState>(SetupGuide::Step::sounds);
+    ASSERT_NE(sounds, nullptr);
+    const DictationGuideState *dictation = env.stateOf<DictationGuideState>(SetupGuide::Step::dictation);
+    ASSERT_NE(dictation, nullptr);
     EXPECT_EQ(env.defaults, &preferences);
-    EXPECT_EQ(env.home, home.path());
+    EXPECT_EQ(sounds->access().preferences, &preferences);
+    EXPECT_EQ(sounds->access().home, home.path());
     const std::vector<std::pair<const char *, bool>> answered{
         {"detectTools", bool(env.detectTools)},
         {"connectTool", bool(env.connectTool)},
         {"disconnectTool", bool(env.disconnectTool)},
-        {"previewSound", bool(env.previewSound)},
+        {"sounds preview", bool(sounds->access().preview)},
         {"awake available", bool(awake->access().available)},
         {"awake enabled", bool(awake->access().enabled)},
         {"awake quietMinutes", bool(awake->access().quietMinutes)},
         {"awake set", bool(awake->access().set)},
         {"awake otherApps", bool(awake->access().otherApps)},
-        {"dictationEnabled", bool(env.dictationEnabled)},
-        {"setDictationEnabled", bool(env.setDictationEnabled)},
-        {"microphones", bool(env.microphones)},
-        {"systemMicrophoneName", bool(env.systemMicrophoneName)},
-        {"selectedMicrophone", bool(env.selectedMicrophone)},
-        {"setMicrophone", bool(env.setMicrophone)},
+        {"dictation enabled", bool(dictation->access().enabled)},
+        {"dictation setEnabled", bool(dictation->access().setEnabled)},
+        {"dictation microphones", bool(dictation->access().microphones)},
+        {"dictation systemMicrophoneName", bool(dictation->access().systemMicrophoneName)},
+        {"dictation selectedMicrophone", bool(dictation->access().selectedMicrophone)},
+        {"dictation setMicrophone", bool(dictation->access().setMicrophone)},
         {"alerts enabled", bool(alerts->access().enabled)},
         {"alerts setEnabled", bool(alerts->access().setEnabled)},
         {"alerts permission", bool(alerts->access().permission)},

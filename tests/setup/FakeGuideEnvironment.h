@@ -3,10 +3,11 @@
 #include "agents/ClaudeCodeGuideStep.h"
 #include "awake/AwakeGuideStep.h"
 #include "costs/aws/AWSGuideStep.h"
+#include "dictation/DictationGuideStep.h"
 #include "quota/AlertsGuideStep.h"
 #include "saver-app/ScreensaverGuideStep.h"
 #include "setup/SetupGuide.h"
-#include "setup/SetupGuideSteps.h"
+#include "sounds/SoundsGuideStep.h"
 
 #include <QCoroSignal>
 #include <QObject>
@@ -37,7 +38,7 @@ signals:
 // A guide environment whose every function records its call (by the field's name, with its argument
 // where it has one) and answers what the test set. The asynchronous ones finish at once unless `gate`
 // is closed; then connectTool and addClaudeCodeMod wait for it. Its steps are the app's, in the app's order,
-// the dictation step as `make` is given it (by default that of a build without dictation).
+// the dictation step over the readings `make` is given (by default none: a build without dictation).
 struct FakeGuideEnvironment {
     using Tool = SetupGuide::Tool;
     using BandState = ClaudeCodeGuideState::Band;
@@ -57,6 +58,8 @@ struct FakeGuideEnvironment {
     QStringList otherAwakeApps;
     bool dictationEnabled = false;
     std::optional<QString> selectedMicrophone;
+    std::vector<DictationGuideState::Microphone> microphones;
+    std::optional<QString> systemMicrophoneName;
     bool paceAlertsEnabled = true;
     // Answers of notificationPermission in turn; the last one repeats.
     std::deque<Permission> permissions{Permission::allowed};
@@ -147,6 +150,17 @@ struct FakeGuideEnvironment {
         return access;
     }
 
+    SoundsGuideState::Access soundsAccess() {
+        SoundsGuideState::Access access;
+        access.preferences = defaults;
+        access.home = home;
+        access.preview = [this](SoundCueSettings::Entry entry, double volume) {
+            calls << QStringLiteral("previewSound");
+            previews.emplace_back(std::move(entry), volume);
+        };
+        return access;
+    }
+
     ScreensaverGuideState::Access screensaverAccess() {
         ScreensaverGuideState::Access access;
         access.available = [this] {
@@ -175,15 +189,44 @@ struct FakeGuideEnvironment {
         return access;
     }
 
-    SetupGuide::Environment make(SetupGuide::StepDefinition dictationStep = SetupGuideSteps::dictation({}, {})) {
+    DictationGuideState::Access dictationAccess() {
+        DictationGuideState::Access access;
+        access.enabled = [this] {
+            calls << QStringLiteral("dictationEnabled");
+            return dictationEnabled;
+        };
+        access.setEnabled = [this](bool on) {
+            calls << (on ? QStringLiteral("setDictationEnabled on") : QStringLiteral("setDictationEnabled off"));
+            dictationEnabled = on;
+        };
+        access.microphones = [this] {
+            calls << QStringLiteral("microphones");
+            return microphones;
+        };
+        access.systemMicrophoneName = [this] {
+            calls << QStringLiteral("systemMicrophoneName");
+            return systemMicrophoneName;
+        };
+        access.selectedMicrophone = [this] {
+            calls << QStringLiteral("selectedMicrophone");
+            return selectedMicrophone;
+        };
+        access.setMicrophone = [this](std::optional<QString> uid) {
+            calls << QStringLiteral("setMicrophone ") + uid.value_or(QStringLiteral("(default)"));
+            selectedMicrophone = std::move(uid);
+        };
+        return access;
+    }
+
+    SetupGuide::Environment make(std::shared_ptr<GuideDictation> dictation = {}) {
         SetupGuide::Environment env;
         ClaudeCodeGuideState::Access claudeCode;
         claudeCode.read = [this] { return readBand ? readBand() : band(this); };
         claudeCode.add = [this] { return addBand(this); };
         env.addStep(ClaudeCodeGuideStep::definition(std::move(claudeCode)));
-        env.addStep(SetupGuideSteps::sounds());
+        env.addStep(SoundsGuideStep::definition(soundsAccess()));
         env.addStep(AwakeGuideStep::definition(awakeAccess()));
-        env.addStep(std::move(dictationStep));
+        env.addStep(DictationGuideStep::definition(dictationAccess(), std::move(dictation)));
         AlertsGuideState::Access alerts;
         alerts.enabled = [this] {
             calls << QStringLiteral("paceAlertsEnabled");
@@ -202,42 +245,23 @@ struct FakeGuideEnvironment {
             return awsConnected;
         }}));
         env.defaults = defaults;
-        env.home = home;
         env.detectTools = [this] { return detect(this); };
         env.connectTool = [this](Tool tool) { return connect(this, tool); };
         env.disconnectTool = [this](Tool tool) {
             calls << QStringLiteral("disconnectTool ") + SetupGuide::rawValue(tool);
         };
-        env.previewSound = [this](SoundCueSettings::Entry entry, double volume) {
-            calls << QStringLiteral("previewSound");
-            previews.emplace_back(std::move(entry), volume);
-        };
-        env.dictationEnabled = [this] {
-            calls << QStringLiteral("dictationEnabled");
-            return dictationEnabled;
-        };
-        env.setDictationEnabled = [this](bool on) {
-            calls << (on ? QStringLiteral("setDictationEnabled on") : QStringLiteral("setDictationEnabled off"));
-            dictationEnabled = on;
-        };
-        env.microphones = [this] {
-            calls << QStringLiteral("microphones");
-            return std::vector<SetupGuide::Microphone>{};
-        };
-        env.systemMicrophoneName = [this] {
-            calls << QStringLiteral("systemMicrophoneName");
-            return std::optional<QString>();
-        };
-        env.selectedMicrophone = [this] {
-            calls << QStringLiteral("selectedMicrophone");
-            return selectedMicrophone;
-        };
-        env.setMicrophone = [this](std::optional<QString> uid) {
-            calls << QStringLiteral("setMicrophone ") + uid.value_or(QStringLiteral("(default)"));
-            selectedMicrophone = std::move(uid);
-        };
         return env;
     }
 };
+
+// The sounds step's state of a guide made over the fake.
+inline SoundsGuideState &soundsOf(const SetupGuide &guide) {
+    return *guide.stateOf<SoundsGuideState>(SetupGuide::Step::sounds);
+}
+
+// The dictation step's state of a guide made over the fake.
+inline DictationGuideState &dictationOf(const SetupGuide &guide) {
+    return *guide.stateOf<DictationGuideState>(SetupGuide::Step::dictation);
+}
 
 } // namespace tarnwick::test

@@ -178,8 +178,8 @@ TEST_F(SetupGuideTest, ConstructionReadsTheEnvironmentInOrderAndSetsTheInitialVa
     EXPECT_TRUE(awake->on()) << "whatever the current Awake setting";
     EXPECT_EQ(awake->quietMinutes(), 25);
     EXPECT_EQ(awake->otherApps(), QStringList{"Caffeine"});
-    EXPECT_TRUE(made.dictationOn());
-    EXPECT_EQ(made.microphoneUID(), QStringLiteral("usb-mic"));
+    EXPECT_TRUE(dictationOf(made).on());
+    EXPECT_EQ(dictationOf(made).microphoneUID(), QStringLiteral("usb-mic"));
     const AlertsGuideState *alerts = made.stateOf<AlertsGuideState>(Step::alerts);
     ASSERT_NE(alerts, nullptr);
     EXPECT_FALSE(alerts->on());
@@ -195,26 +195,27 @@ TEST_F(SetupGuideTest, ConstructionReadsTheEnvironmentInOrderAndSetsTheInitialVa
     EXPECT_TRUE(aws->connected());
 
     fake.selectedMicrophone.reset();
-    EXPECT_EQ(SetupGuide(fake.make(), Step::signIn).microphoneUID(), QString()) << "the system default";
+    EXPECT_EQ(dictationOf(SetupGuide(fake.make(), Step::signIn)).microphoneUID(), QString()) << "the system default";
 }
 
 TEST_F(SetupGuideTest, TheInitialPackIsTheFirstPackWhenOffTheMatchingPackOrCustomWhenOn) {
     ASSERT_FALSE(SoundPack::all().empty());
-    EXPECT_EQ(SetupGuide(fake.make(), Step::signIn).packID(), SoundPack::all().front().id) << "nothing stored";
+    EXPECT_EQ(soundsOf(SetupGuide(fake.make(), Step::signIn)).packID(), SoundPack::all().front().id)
+        << "nothing stored";
 
     SoundCueSettings settings = SoundCueSettings::defaults();
     settings.enabled = true;
     settings.apply(SoundPack::all().at(2));
     storeSounds(settings);
-    EXPECT_EQ(SetupGuide(fake.make(), Step::signIn).packID(), SoundPack::all().at(2).id);
+    EXPECT_EQ(soundsOf(SetupGuide(fake.make(), Step::signIn)).packID(), SoundPack::all().at(2).id);
 
     settings.cues[SoundCue::waiting].sound = tarnwick::SoundChoice::system(QStringLiteral("bell"));
     storeSounds(settings);
-    EXPECT_EQ(SetupGuide(fake.make(), Step::signIn).packID(), QStringLiteral("custom"));
+    EXPECT_EQ(soundsOf(SetupGuide(fake.make(), Step::signIn)).packID(), QStringLiteral("custom"));
 
     settings.enabled = false;
     storeSounds(settings);
-    EXPECT_EQ(SetupGuide(fake.make(), Step::signIn).packID(), SoundPack::all().front().id);
+    EXPECT_EQ(soundsOf(SetupGuide(fake.make(), Step::signIn)).packID(), SoundPack::all().front().id);
 }
 
 TEST_F(SetupGuideTest, SetupGuideSeenIsWrittenPastSignInAtConstructionAndAtBeginAfterSignInNeverAtDone) {
@@ -568,7 +569,7 @@ TEST_F(SetupGuideTest, TheBandStepByState) {
 TEST_F(SetupGuideTest, SoundsOffBeforeWithNoTrackedToolGoToClaudeCodeAlone) {
     const SoundPack &pack = SoundPack::all().front();
     SetupGuide &made = open(Step::tools, Step::sounds);
-    EXPECT_EQ(made.packID(), pack.id);
+    EXPECT_EQ(soundsOf(made).packID(), pack.id);
     press();
     const SoundCueSettings saved = SoundCueSettings::load(defaults);
     EXPECT_TRUE(saved.enabled);
@@ -588,7 +589,7 @@ TEST_F(SetupGuideTest, SoundsOffBeforeTakeTheTrackedToolsThatArePresent) {
         made.advance();
     }
     const SoundPack &pack = SoundPack::all().at(1);
-    made.previewSound(pack.id);
+    soundsOf(made).previewSound(pack.id);
     press();
     EXPECT_EQ(SoundCueSettings::load(defaults).tools, (std::set<SoundTool>{SoundTool::codex, SoundTool::vibe}));
     EXPECT_EQ(outcome(Step::sounds), Outcome::on(pack.name + QStringLiteral(" pack in Codex and Mistral Vibe")));
@@ -602,7 +603,7 @@ TEST_F(SetupGuideTest, SoundsThatWereOnKeepTheirToolsAndOwnPicksStay) {
     storeSounds(before);
     const QByteArray stored = *defaults.dataValue(QStringLiteral("soundCueSettings"));
     SetupGuide &made = open(Step::tools, Step::sounds);
-    ASSERT_EQ(made.packID(), QStringLiteral("custom"));
+    ASSERT_EQ(soundsOf(made).packID(), QStringLiteral("custom"));
     press();
     EXPECT_EQ(*defaults.dataValue(QStringLiteral("soundCueSettings")), stored);
     EXPECT_FALSE(home.exists(QStringLiteral(".claude/settings.json"))) << "unchanged settings install nothing";
@@ -611,7 +612,7 @@ TEST_F(SetupGuideTest, SoundsThatWereOnKeepTheirToolsAndOwnPicksStay) {
     // A pack chosen now keeps the tools that were on.
     const SoundPack &pack = SoundPack::all().back();
     made.back();
-    made.previewSound(pack.id);
+    soundsOf(made).previewSound(pack.id);
     press();
     const SoundCueSettings after = SoundCueSettings::load(defaults);
     EXPECT_EQ(after.tools, before.tools);
@@ -621,7 +622,7 @@ TEST_F(SetupGuideTest, SoundsThatWereOnKeepTheirToolsAndOwnPicksStay) {
 
 TEST_F(SetupGuideTest, NoSoundsSwitchesThemOffAndUnchangedOffSettingsAreNotSaved) {
     SetupGuide &made = open(Step::tools, Step::sounds);
-    made.previewSound(std::nullopt);
+    soundsOf(made).previewSound(std::nullopt);
     press();
     EXPECT_FALSE(defaults.contains(QStringLiteral("soundCueSettings"))) << "off stays off: nothing to save";
     EXPECT_EQ(outcome(Step::sounds), Outcome::off(QStringLiteral("No sounds")));
@@ -630,7 +631,7 @@ TEST_F(SetupGuideTest, NoSoundsSwitchesThemOffAndUnchangedOffSettingsAreNotSaved
     on.enabled = true;
     storeSounds(on);
     SetupGuide &again = open(Step::tools, Step::sounds);
-    again.previewSound(QStringLiteral("no-such-pack"));
+    soundsOf(again).previewSound(QStringLiteral("no-such-pack"));
     press();
     EXPECT_FALSE(SoundCueSettings::load(defaults).enabled) << "saved switched off";
     EXPECT_EQ(outcome(Step::sounds), Outcome::off(QStringLiteral("No sounds")));
@@ -654,21 +655,21 @@ TEST_F(SetupGuideTest, APreviewPlaysThePacksFirstCueAtTheSettingsVolumeAndAnUnkn
     storeSounds(settings);
     SetupGuide &made = open(Step::tools, Step::sounds);
     const SoundPack &pack = SoundPack::all().at(3);
-    made.previewSound(pack.id);
-    EXPECT_EQ(made.packID(), pack.id);
+    soundsOf(made).previewSound(pack.id);
+    EXPECT_EQ(soundsOf(made).packID(), pack.id);
     ASSERT_EQ(fake.previews.size(), 1u);
     EXPECT_EQ(fake.previews[0].first.sound, tarnwick::SoundChoice::pemble(pack.ids.at(0)));
     EXPECT_TRUE(fake.previews[0].first.random);
     EXPECT_DOUBLE_EQ(fake.previews[0].second, 0.5 * 0.4);
-    EXPECT_EQ(made.selectedPack(), pack);
+    EXPECT_EQ(soundsOf(made).selectedPack(), pack);
     EXPECT_EQ(SoundCueSettings::load(defaults), settings) << "a preview saves nothing";
 
-    made.previewSound(QStringLiteral("no-such-pack"));
-    EXPECT_EQ(made.packID(), QStringLiteral("no-such-pack"));
-    EXPECT_EQ(made.selectedPack(), std::nullopt);
-    made.previewSound(QStringLiteral("custom"));
-    made.previewSound(std::nullopt);
-    EXPECT_EQ(made.packID(), std::nullopt);
+    soundsOf(made).previewSound(QStringLiteral("no-such-pack"));
+    EXPECT_EQ(soundsOf(made).packID(), QStringLiteral("no-such-pack"));
+    EXPECT_EQ(soundsOf(made).selectedPack(), std::nullopt);
+    soundsOf(made).previewSound(QStringLiteral("custom"));
+    soundsOf(made).previewSound(std::nullopt);
+    EXPECT_EQ(soundsOf(made).packID(), std::nullopt);
     EXPECT_EQ(fake.previews.size(), 1u);
 }
 
@@ -728,8 +729,8 @@ TEST_F(SetupGuideTest, DictationSetsTheMicrophoneFirstAndOnlyWhenSwitchedOn) {
         fake.dictationEnabled = row.storedOn;
         fake.selectedMicrophone = row.storedMicrophone;
         SetupGuide &made = open(Step::tools, Step::dictation);
-        made.setDictationOn(row.on);
-        made.setMicrophoneUID(row.microphone);
+        dictationOf(made).setOn(row.on);
+        dictationOf(made).setMicrophoneUID(row.microphone);
         press();
         EXPECT_EQ(fake.calls.filter(QStringLiteral("set")), row.setters);
         EXPECT_EQ(outcome(Step::dictation), row.outcome);

@@ -10,6 +10,7 @@
 
 #include "awake/AwakeGuideState.h"
 #include "costs/views/AWSExampleModel.h"
+#include "dictation/GuideDictation.h"
 #include "platform/Preferences.h"
 #include "quota/AlertsGuideState.h"
 #include "saver-app/ScreensaverGuideState.h"
@@ -17,7 +18,6 @@
 #include "settings/NotificationSettingsOpener.h"
 #include "setup/AlertsScreenModel.h"
 #include "setup/ClaudeCodeScreenModel.h"
-#include "setup/GuideDictation.h"
 #include "setup/SetupGuide.h"
 #include "sounds/SoundCueSettings.h"
 #include "sounds/SoundPack.h"
@@ -49,6 +49,7 @@ Q_IMPORT_QML_PLUGIN(Tarnwick_CrewPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_SetupPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_CostsPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_SaverAppPlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_DictationPlugin)
 
 using namespace tarnwick;
 using namespace tarnwick::test;
@@ -170,7 +171,9 @@ protected:
 
     // A guide opened at tools, standing on `at`.
     SetupGuide &open(Step at = Step::tools) {
-        guide = std::make_unique<SetupGuide>(fake.make(), Step::tools);
+        // The dictation step over the test's readings, which outlive every guide.
+        guide = std::make_unique<SetupGuide>(
+            fake.make(std::shared_ptr<GuideDictation>(&dictation, [](GuideDictation *) {})), Step::tools);
         while (guide->step() != at && guide->step() != Step::done) {
             guide->advance();
         }
@@ -195,7 +198,7 @@ protected:
         const QVariant state = stepStateOf(type);
         auto *backdrop = qobject_cast<QQuickItem *>(qml.createFromText(
             QByteArray("import Tarnwick.Kit as Kit\nimport Tarnwick.Setup\nimport Tarnwick.Awake\nimport "
-                       "Tarnwick.Costs\nimport Tarnwick.SaverApp\nimport QtQuick\n"
+                       "Tarnwick.Costs\nimport Tarnwick.SaverApp\nimport Tarnwick.Dictation\nimport QtQuick\n"
                        "Rectangle {\n    property QtObject g\n    property QtObject d\n    property QtObject s\n"
                        "    property alias page: page\n    color: Kit.Palette.surface\n    ") +
                 type + " { id: page; anchors.fill: parent; guide: g; " + (state.isValid() ? "stepState: s; " : "") +
@@ -556,7 +559,7 @@ TEST_F(SetupScreens, SoundsTilesNotesPlayAndNoSounds) {
 
     // Sounds are off at first: the first pack is the choice and the note names it.
     const SoundPack &first = SoundPack::all().front();
-    EXPECT_EQ(guide->packID(), first.id);
+    EXPECT_EQ(soundsOf(*guide).packID(), first.id);
     EXPECT_TRUE(covers[0]->property("selected").toBool());
     EXPECT_TRUE(page->property("walking").toBool());
     QQuickItem *note = part(page, "soundsScreenNote");
@@ -570,11 +573,11 @@ TEST_F(SetupScreens, SoundsTilesNotesPlayAndNoSounds) {
     applied.apply(other);
     EXPECT_EQ(fake.previews.back().first, applied.entry(SoundCue::finished));
     EXPECT_DOUBLE_EQ(fake.previews.back().second, applied.volume * applied.entry(SoundCue::finished).level);
-    EXPECT_EQ(guide->packID(), first.id);
+    EXPECT_EQ(soundsOf(*guide).packID(), first.id);
 
     // The no-sounds tile: chosen from the keyboard, nothing plays.
     press(part(none, "noSoundsTilePress"));
-    EXPECT_FALSE(guide->packID().has_value());
+    EXPECT_FALSE(soundsOf(*guide).packID().has_value());
     EXPECT_EQ(fake.previews.size(), 1U);
     EXPECT_TRUE(none->property("selected").toBool());
     EXPECT_FALSE(covers[0]->property("selected").toBool());
@@ -583,7 +586,7 @@ TEST_F(SetupScreens, SoundsTilesNotesPlayAndNoSounds) {
     EXPECT_EQ(accessibleName(part(none, "noSoundsTilePress")), QStringLiteral("No sounds"));
 
     // The user's own picks.
-    guide->previewSound(SetupGuide::customPackID);
+    soundsOf(*guide).previewSound(SoundsGuideState::customPackID);
     EXPECT_EQ(accessibleName(note), QStringLiteral("Your own picks stay as they are, unless you choose a pack."));
     EXPECT_FALSE(none->property("selected").toBool());
     for (QQuickItem *cover : covers) {
@@ -639,7 +642,7 @@ TEST_F(SetupScreens, DictationUnavailableCheckingOffAndOn) {
     QQuickItem *toggle = named(page, "dictationScreenSwitch").first();
     EXPECT_TRUE(toggle->isEnabled());
     press(toggle);
-    EXPECT_TRUE(guide->dictationOn());
+    EXPECT_TRUE(dictationOf(*guide).on());
     redraw(page);
     rows = named(page, "dictationScreenRow");
     QStringList titles, details;
@@ -668,7 +671,7 @@ TEST_F(SetupScreens, DictationUnavailableCheckingOffAndOn) {
 TEST_F(SetupScreens, DictationPickersAndPermissionsOnActivation) {
     fake.selectedMicrophone.reset();
     open(Step::dictation);
-    guide->setDictationOn(true);
+    dictationOf(*guide).setOn(true);
     dictation.availabilityValue = DictationAvailability::available;
     dictation.stored = QStringLiteral("fr-CA");
     dictation.languages = {{QStringLiteral("en-US"), QStringLiteral("English (United States)")},
@@ -722,15 +725,11 @@ TEST_F(SetupScreens, DictationPickersAndPermissionsOnActivation) {
 }
 
 TEST_F(SetupScreens, DictationSystemMicrophoneName) {
+    fake.systemMicrophoneName = QStringLiteral("Built-in Audio");
+    fake.microphones = {{QStringLiteral("usb-1"), QStringLiteral("Desk mic")}};
     open(Step::dictation);
-    SetupGuide::Environment env = fake.make();
-    env.systemMicrophoneName = [] { return std::optional<QString>(QStringLiteral("Built-in Audio")); };
-    env.microphones = [] {
-        return std::vector<SetupGuide::Microphone>{{QStringLiteral("usb-1"), QStringLiteral("Desk mic")}};
-    };
-    guide = std::make_unique<SetupGuide>(std::move(env), Step::tools);
-    guide->setDictationOn(true);
-    guide->setMicrophoneUID(QStringLiteral("usb-1"));
+    dictationOf(*guide).setOn(true);
+    dictationOf(*guide).setMicrophoneUID(QStringLiteral("usb-1"));
     dictation.availabilityValue = DictationAvailability::available;
     QQuickItem *page = load("DictationScreen", QSize(720, 640), "controller: d");
     ASSERT_NE(page, nullptr);
@@ -742,7 +741,7 @@ TEST_F(SetupScreens, DictationSystemMicrophoneName) {
               QStringLiteral("System default (Built-in Audio)"));
     EXPECT_EQ(microphone->property("selectedText").toString(), QStringLiteral("Desk mic"));
     microphone->property("chosen").value<QJSValue>().call({QString()});
-    EXPECT_EQ(guide->microphoneUID(), QString());
+    EXPECT_EQ(dictationOf(*guide).microphoneUID(), QString());
 }
 
 // ---- Awake -----------------------------------------------------------------------------------------------------
@@ -1079,12 +1078,12 @@ TEST_F(SetupScreens, TheSoundsAndTheDesignsAreEachOneTabStopWithTheArrowsInside)
         QQuickItem *row = part(page, c.row);
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(tilesOfGroup(row).size(), c.tiles);
-        const std::optional<QString> pack = guide->packID();
+        const std::optional<QString> pack = soundsOf(*guide).packID();
         const ScreensaverGuideState *designs = guide->stateOf<ScreensaverGuideState>(Step::screensaver);
         ASSERT_NE(designs, nullptr);
         const ScreensaverStyle style = designs->style();
         EXPECT_TRUE(isOneTabStop(row));
-        EXPECT_EQ(guide->packID(), pack);
+        EXPECT_EQ(soundsOf(*guide).packID(), pack);
         EXPECT_EQ(designs->style(), style);
         host->setVisible(false);
     }

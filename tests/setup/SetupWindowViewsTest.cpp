@@ -9,6 +9,7 @@
 
 #include "DBusHarness.h"
 #include "FakeHttpServer.h"
+#include "dictation/GuideDictation.h"
 #include "platform/Preferences.h"
 #include "service/APIClient.h"
 #include "service/AuthError.h"
@@ -17,8 +18,6 @@
 #include "service/DebugLogFile.h"
 #include "service/PreferenceKeys.h"
 #include "service/WebAuthSession.h"
-#include "setup/ControllerGuideDictation.h"
-#include "setup/GuideDictation.h"
 #include "setup/SetupGuide.h"
 #include "setup/SetupWizard.h"
 #include "setup/SetupWizardModel.h"
@@ -208,9 +207,8 @@ protected:
         }
         // The dictation step over the test's controller, which outlives every guide.
         SetupGuide::Environment env =
-            withDictation != nullptr ? fake.make(ControllerGuideDictation::step(
-                                           std::shared_ptr<GuideDictation>(withDictation, [](GuideDictation *) {})))
-                                     : fake.make();
+            fake.make(withDictation != nullptr ? std::shared_ptr<GuideDictation>(withDictation, [](GuideDictation *) {})
+                                               : std::shared_ptr<GuideDictation>());
         if (moreSteps) {
             moreSteps(env);
         }
@@ -664,7 +662,7 @@ TEST_F(SetupWindowView, FooterActionTableOfTheGuide) {
     dictation.availabilityValue = DictationAvailability::available;
     make(Step::tools, &dictation);
     walkTo(Step::dictation);
-    guide->setDictationOn(true);
+    dictationOf(*guide).setOn(true);
     EXPECT_EQ(model->primaryTitle(), QStringLiteral("Turn on dictation"));
     EXPECT_EQ(model->secondaryTitle(), QStringLiteral("Not now"));
 }

@@ -10,10 +10,7 @@ SetupGuide::StepDefinition AWSGuideStep::definition(AWSGuideState::Access access
     SetupGuide::StepDefinition step =
         SetupGuide::StepDefinition::over(state, SetupGuide::Step::aws, QStringLiteral("AWS costs"),
                                          QUrl(QStringLiteral("qrc:/Tarnwick/Costs/AWSScreen.qml")));
-    step.apply = [state](SetupGuide &guide) {
-        state->apply(guide);
-        return SetupGuide::finished();
-    };
+    step.apply = SetupGuide::StepDefinition::applyingThrough(state);
     step.completed = [state](SetupGuide &) { state->drop(); };
     step.placeAfter = [state](const SetupGuide &) -> std::optional<ShellPlace> {
         if (state->wantsSettings()) {

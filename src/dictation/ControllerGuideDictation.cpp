@@ -1,8 +1,7 @@
-#include "setup/ControllerGuideDictation.h"
+#include "dictation/ControllerGuideDictation.h"
 
 #include "dictation/DictationController.h"
 #include "platform/Preferences.h"
-#include "setup/SetupGuideSteps.h"
 
 namespace tarnwick {
 
@@ -79,17 +78,19 @@ QList<DictationLanguage::Option> ControllerGuideDictation::supportedLanguages() 
                        : QList<DictationLanguage::Option>();
 }
 
-void ControllerGuideDictation::wire(SetupGuide::Environment &env, DictationController *controller) {
-    platform::Preferences *const defaults = env.defaults;
+DictationGuideState::Access ControllerGuideDictation::access(platform::Preferences &preferences,
+                                                             DictationController *controller) {
+    platform::Preferences *const defaults = &preferences;
     const QPointer<DictationController> weak(controller);
-    env.dictationEnabled = [defaults] { return defaults->value(DictationController::enabledKey).toBool(); };
-    env.setDictationEnabled = [weak](bool on) {
+    DictationGuideState::Access access;
+    access.enabled = [defaults] { return defaults->value(DictationController::enabledKey).toBool(); };
+    access.setEnabled = [weak](bool on) {
         if (weak) {
             weak->setOn(on);
         }
     };
-    env.microphones = [weak] {
-        std::vector<SetupGuide::Microphone> microphones;
+    access.microphones = [weak] {
+        std::vector<DictationGuideState::Microphone> microphones;
         if (weak && weak->system().microphones) {
             for (const DictationMicrophones::Microphone &microphone : weak->system().microphones()) {
                 microphones.push_back({microphone.uid, microphone.name});
@@ -97,37 +98,24 @@ void ControllerGuideDictation::wire(SetupGuide::Environment &env, DictationContr
         }
         return microphones;
     };
-    env.systemMicrophoneName = [weak]() -> std::optional<QString> {
+    access.systemMicrophoneName = [weak]() -> std::optional<QString> {
         if (weak && weak->system().defaultMicrophoneName) {
             return weak->system().defaultMicrophoneName();
         }
         return std::nullopt;
     };
-    env.selectedMicrophone = [defaults]() -> std::optional<QString> {
+    access.selectedMicrophone = [defaults]() -> std::optional<QString> {
         const QVariant value = defaults->value(DictationController::microphoneKey);
         return value.typeId() == QMetaType::QString ? std::optional<QString>(value.toString()) : std::nullopt;
     };
-    env.setMicrophone = [defaults](std::optional<QString> uid) {
+    access.setMicrophone = [defaults](std::optional<QString> uid) {
         if (uid) {
             defaults->setValue(DictationController::microphoneKey, *uid);
         } else {
             defaults->remove(DictationController::microphoneKey);
         }
     };
-}
-
-SetupGuide::StepDefinition ControllerGuideDictation::step(std::shared_ptr<GuideDictation> dictation) {
-    const GuideDictation *const shown = dictation.get(); // kept by the definition, as its closure is
-    std::function<bool()> canDictate;
-    if (shown != nullptr) {
-        canDictate = [shown] { return shown->availability() == DictationAvailability::available; };
-    }
-    return SetupGuideSteps::dictation(std::move(dictation), std::move(canDictate));
-}
-
-SetupGuide::StepDefinition ControllerGuideDictation::step(DictationController *controller) {
-    return step(controller != nullptr ? std::make_shared<ControllerGuideDictation>(*controller)
-                                      : std::shared_ptr<GuideDictation>());
+    return access;
 }
 
 } // namespace tarnwick

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 
 import Tarnwick.Kit as Kit
+import Tarnwick.Dictation
 import Tarnwick.Settings as Settings
 import Tarnwick.Setup
 import QtQuick
@@ -10,16 +11,19 @@ import QtQuick.Layouts
 // shortcut, microphone, language and Accessibility rows; while available and off, the three-step strip of
 // how dictation is used. Permissions are read when it shows and each time the app becomes active.
 //
-//     DictationScreen { guide: setupGuide; controller: dictation }
+//     DictationScreen { guide: setupGuide; stepState: dictationGuideState; controller: dictation }
 GuidePage {
     id: screen
 
     /// The SetupGuide.
     property QtObject guide: null
+    /// The step's DictationGuideState.
+    property QtObject stepState: null
     /// The dictation controller (a GuideDictation).
     property QtObject controller: null
     readonly property DictationScreenModel model: DictationScreenModel {
         guide: screen.guide
+        stepState: screen.stepState
         controller: screen.controller
     }
 

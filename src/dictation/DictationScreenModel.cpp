@@ -81,7 +81,7 @@ bool DictationScreenModel::available() const {
 }
 
 bool DictationScreenModel::dictationOn() const {
-    return guide() != nullptr && guide()->dictationOn();
+    return state() != nullptr && state()->on();
 }
 
 bool DictationScreenModel::walking() const {
@@ -169,20 +169,20 @@ QString DictationScreenModel::demoAccessibleName() const {
 }
 
 QVariantList DictationScreenModel::microphoneItems() const {
-    const std::optional<QString> systemName = guide() != nullptr && guide()->env().systemMicrophoneName
-                                                  ? guide()->env().systemMicrophoneName()
+    const std::optional<QString> systemName = state() != nullptr && state()->access().systemMicrophoneName
+                                                  ? state()->access().systemMicrophoneName()
                                                   : std::nullopt;
     QVariantList list{item(QString(), systemName ? QStringLiteral("System default (") + *systemName + QLatin1Char(')')
                                                  : QStringLiteral("System default")),
                       divider()};
-    for (const SetupGuide::Microphone &microphone : microphones_) {
+    for (const DictationGuideState::Microphone &microphone : microphones_) {
         list.append(item(microphone.uid, microphone.name));
     }
     return list;
 }
 
 int DictationScreenModel::microphoneIndex() const {
-    const QString uid = guide() != nullptr ? guide()->microphoneUID() : QString();
+    const QString uid = state() != nullptr ? state()->microphoneUID() : QString();
     if (uid.isEmpty()) {
         return 0;
     }
@@ -226,8 +226,8 @@ void DictationScreenModel::appeared() {
     if (controller_) {
         controller_->refreshPermissions();
     }
-    if (guide() != nullptr && guide()->env().microphones) {
-        microphones_ = guide()->env().microphones();
+    if (state() != nullptr && state()->access().microphones) {
+        microphones_ = state()->access().microphones();
     }
     emit changed();
 }
@@ -241,14 +241,14 @@ void DictationScreenModel::loadLanguages() {
 }
 
 void DictationScreenModel::setDictationOn(bool on) {
-    if (guide() != nullptr) {
-        guide()->setDictationOn(on);
+    if (state() != nullptr) {
+        state()->setOn(on);
     }
 }
 
 void DictationScreenModel::chooseMicrophone(const QString &uid) {
-    if (guide() != nullptr) {
-        guide()->setMicrophoneUID(uid);
+    if (state() != nullptr) {
+        state()->setMicrophoneUID(uid);
     }
 }
 

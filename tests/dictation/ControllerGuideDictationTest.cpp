@@ -1,8 +1,6 @@
 // The dictation step's view of the app's dictation controller (a controller over fakes): what it reads, what it
-// changes, when it tells, and the guide environment's dictation closures, with and without a controller.
-#include "setup/ControllerGuideDictation.h"
-
-#include "setup/SetupGuide.h"
+// changes, when it tells, and what the step reads and changes of dictation, with and without a controller.
+#include "dictation/ControllerGuideDictation.h"
 
 #include "ControllerFakes.h"
 #include "TempHome.h"
@@ -107,39 +105,35 @@ TEST(ControllerGuideDictation, ReadsNothingOnceTheControllerIsGone) {
     EXPECT_EQ(rig.preferences.stringValue(DictationController::languageKey), std::nullopt);
 }
 
-TEST(ControllerGuideDictation, TheEnvironmentOffersTheControllersMicrophonesAndSwitch) {
+TEST(ControllerGuideDictation, TheStepIsOfferedTheControllersMicrophonesAndSwitch) {
     ControllerRig rig;
-    SetupGuide::Environment env;
-    env.defaults = &rig.preferences;
-    ControllerGuideDictation::wire(env, rig.controller.get());
-    EXPECT_EQ(env.microphones(),
-              (std::vector<SetupGuide::Microphone>{{QStringLiteral("usb-1"), QStringLiteral("USB Microphone")},
-                                                   {QStringLiteral("hw-2"), QStringLiteral("Built-in")}}));
-    EXPECT_EQ(env.systemMicrophoneName(), QStringLiteral("Built-in"));
+    const DictationGuideState::Access access = ControllerGuideDictation::access(rig.preferences, rig.controller.get());
+    EXPECT_EQ(access.microphones(),
+              (std::vector<DictationGuideState::Microphone>{{QStringLiteral("usb-1"), QStringLiteral("USB Microphone")},
+                                                            {QStringLiteral("hw-2"), QStringLiteral("Built-in")}}));
+    EXPECT_EQ(access.systemMicrophoneName(), QStringLiteral("Built-in"));
     rig.system.defaultMicrophone.reset();
-    EXPECT_EQ(env.systemMicrophoneName(), std::nullopt);
+    EXPECT_EQ(access.systemMicrophoneName(), std::nullopt);
 
-    EXPECT_FALSE(env.dictationEnabled());
-    env.setDictationEnabled(true);
+    EXPECT_FALSE(access.enabled());
+    access.setEnabled(true);
     EXPECT_TRUE(rig.controller->isOn());
-    EXPECT_TRUE(env.dictationEnabled());
+    EXPECT_TRUE(access.enabled());
 
-    EXPECT_EQ(env.selectedMicrophone(), std::nullopt);
-    env.setMicrophone(QStringLiteral("usb-1"));
-    EXPECT_EQ(env.selectedMicrophone(), QStringLiteral("usb-1"));
-    env.setMicrophone(std::nullopt);
-    EXPECT_EQ(env.selectedMicrophone(), std::nullopt);
+    EXPECT_EQ(access.selectedMicrophone(), std::nullopt);
+    access.setMicrophone(QStringLiteral("usb-1"));
+    EXPECT_EQ(access.selectedMicrophone(), QStringLiteral("usb-1"));
+    access.setMicrophone(std::nullopt);
+    EXPECT_EQ(access.selectedMicrophone(), std::nullopt);
 
     // Gone: no microphones, and the switch only reads what is stored.
     rig.controller.reset();
-    EXPECT_TRUE(env.microphones().empty());
-    EXPECT_EQ(env.systemMicrophoneName(), std::nullopt);
-    env.setDictationEnabled(false);
-    EXPECT_TRUE(env.dictationEnabled());
+    EXPECT_TRUE(access.microphones().empty());
+    EXPECT_EQ(access.systemMicrophoneName(), std::nullopt);
+    access.setEnabled(false);
+    EXPECT_TRUE(access.enabled());
 
-    SetupGuide::Environment without;
-    without.defaults = &rig.preferences;
-    ControllerGuideDictation::wire(without, nullptr);
+    const DictationGuideState::Access without = ControllerGuideDictation::access(rig.preferences, nullptr);
     EXPECT_TRUE(without.microphones().empty());
     EXPECT_EQ(without.systemMicrophoneName(), std::nullopt);
 }

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "GuideDictation.h"
 #include "GuideScreenModel.h"
-#include "SetupGuide.h"
+
+#include "dictation/DictationGuideState.h"
+#include "dictation/GuideDictation.h"
 
 #include <QPointer>
 #include <QVariantList>
@@ -11,8 +12,8 @@
 
 namespace tarnwick {
 
-// The dictation screen over the guide and the dictation controller: the "not available" row alone with the
-// controller's reason, or the switch row and, once switched on, the shortcut, microphone, language and
+// The dictation screen over the step's DictationGuideState and the dictation controller: the "not available" row alone
+// with the controller's reason, or the switch row and, once switched on, the shortcut, microphone, language and
 // Accessibility rows; below the card, while dictation is available and off, the three-step strip.
 //
 // Rows are maps of {key, title, detail, dot (a palette role, empty for none), trailing ("switch", "chip",
@@ -86,10 +87,11 @@ protected:
 
 private:
     bool available() const;
+    DictationGuideState *state() const { return qobject_cast<DictationGuideState *>(stepState()); }
 
     QPointer<GuideDictation> controller_;
     QMetaObject::Connection controllerConnection_;
-    std::vector<SetupGuide::Microphone> microphones_;
+    std::vector<DictationGuideState::Microphone> microphones_;
     QList<DictationLanguage::Option> languages_;
     QString selectedLanguage_;
 };

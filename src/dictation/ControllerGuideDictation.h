@@ -1,15 +1,16 @@
 #pragma once
 
-#include "setup/GuideDictation.h"
-#include "setup/SetupGuide.h"
+#include "dictation/DictationGuideState.h"
+#include "dictation/GuideDictation.h"
 
 #include <QPointer>
-
-#include <memory>
 
 namespace tarnwick {
 
 class DictationController;
+namespace platform {
+class Preferences;
+}
 
 // The guide's dictation step over the app's dictation controller: the controller's availability, permissions,
 // shortcut and language, and `changed` whenever one of them changes. Should the controller go first, the step
@@ -29,15 +30,10 @@ public:
     void setLanguage(std::optional<QString> identifier) override;
     QList<DictationLanguage::Option> supportedLanguages() override;
 
-    // Fills the dictation closures of `env` (whose `defaults` is set): the switch goes through `controller`, the
-    // microphones and the system's default one are the controller's; without a controller (or once it is gone)
-    // the switch only reads the stored preference and no microphone is offered.
-    static void wire(SetupGuide::Environment &env, DictationController *controller);
-    // The dictation step over `dictation`, which it keeps; without one (a build without dictation) the step says
-    // so, and its button records that it is not available.
-    static SetupGuide::StepDefinition step(std::shared_ptr<GuideDictation> dictation);
-    // The step over `controller` (null: none).
-    static SetupGuide::StepDefinition step(DictationController *controller);
+    // What the dictation step reads and changes, over `preferences` (which must outlive it): the switch goes
+    // through `controller`, the microphones and the system's default one are the controller's; without a controller
+    // (or once it is gone) the switch only reads the stored preference and no microphone is offered.
+    static DictationGuideState::Access access(platform::Preferences &preferences, DictationController *controller);
 
 private:
     QPointer<DictationController> controller_;
