@@ -19,6 +19,7 @@
 
 #include "DBusHarness.h"
 #include "FakeHttpServer.h"
+#include "RecordingWorkspace.h"
 #include "RunTask.h"
 #include "ScopedEnvironment.h"
 #include "TempHome.h"
@@ -69,19 +70,6 @@ public:
         co_return QUrl();
     }
     void cancel() override {}
-};
-
-// Records what would have been opened instead of starting the desktop's opener.
-class RecordingWorkspace : public platform::Workspace {
-public:
-    mutable QList<QUrl> opened;
-    OpenResult open(const QUrl &url, OpenPolicy policy) const override {
-        if (!isAllowed(url, policy)) {
-            return {false, refusal(url, policy)};
-        }
-        opened.append(url);
-        return {true, {}};
-    }
 };
 
 class DelegateFixture : public ::testing::Test {

@@ -10,6 +10,7 @@
 
 #include "DBusHarness.h"
 #include "FakeHttpServer.h"
+#include "NoBrowser.h"
 #include "RunTask.h"
 #include "TempHome.h"
 
@@ -75,15 +76,6 @@ QByteArray tokenReply(const QString &idToken, std::optional<QString> refreshToke
     }
     return QByteArray::fromStdString(json.dump());
 }
-
-class NoBrowser : public WebAuthSession {
-public:
-    QCoro::Task<QUrl> authenticate(QUrl, QString) override {
-        throw std::logic_error("the inbox never signs in");
-        co_return QUrl();
-    }
-    void cancel() override {}
-};
 
 class InboxServiceTest : public ::testing::Test {
 protected:

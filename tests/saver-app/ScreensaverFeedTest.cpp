@@ -13,6 +13,7 @@
 
 #include "DBusHarness.h"
 #include "FakeHttpServer.h"
+#include "NoBrowser.h"
 #include "RunTask.h"
 #include "TempHome.h"
 
@@ -35,15 +36,6 @@ const QString dailyPath = QStringLiteral("/v1/leaderboard/daily");
 const QByteArray dailyBody =
     R"({"today":{"your_rank":1,"total_users":2,"entries":[{"rank":1,"name":"Me","value":9,"is_you":true},)"
     R"({"rank":2,"name":"Ann","value":3,"is_you":false}]}})";
-
-class NoBrowser : public WebAuthSession {
-public:
-    QCoro::Task<QUrl> authenticate(QUrl, QString) override {
-        throw std::logic_error("the feed never signs in");
-        co_return QUrl();
-    }
-    void cancel() override {}
-};
 
 QuotaState onlineState() {
     QuotaState state;
