@@ -12,8 +12,8 @@
 
 #include "DBusHarness.h"
 #include "FakeHttpServer.h"
-#include "NoBrowser.h"
 #include "RunTask.h"
+#include "SignedInService.h"
 #include "TempHome.h"
 
 #include "DashboardPrinters.h"
@@ -76,19 +76,8 @@ QByteArray tokenReply(const QString &idToken, std::optional<QString> refreshToke
     return QByteArray::fromStdString(json.dump());
 }
 
-class DashboardServiceTest : public ::testing::Test {
+class DashboardServiceTest : public ::testing::Test, protected SignedInService {
 protected:
-    TempHome home;
-    SessionKeyring keyring;
-    FakeHttpServer server;
-    QNetworkAccessManager network;
-    NoBrowser browser;
-    AuthService auth{network, browser,
-                     AuthService::Endpoints{QUrl(server.url().toString() + QStringLiteral("/auth/login")),
-                                            QUrl(server.url().toString() + tokenPath), QStringLiteral("client")}};
-    KeychainService store;
-    platform::ManualClock clock;
-    DebugLog log{std::unique_ptr<tarnwick::DebugLogFile>()};
     std::unique_ptr<DashboardService> service = makeService();
 
     // The replies of each board part; a test replaces the ones it needs.
@@ -101,7 +90,6 @@ protected:
     };
 
     void SetUp() override {
-        runTask(store.saveTokens(QStringLiteral("id-1"), QStringLiteral("refresh-1")));
         server.route("GET", todayPath, [this](const RecordedRequest &r) { return today(r); });
         server.route("GET", weekPath, [this](const RecordedRequest &r) { return week(r); });
         server.route("GET", personalPath, [this](const RecordedRequest &r) { return personal(r); });

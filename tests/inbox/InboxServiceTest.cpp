@@ -10,8 +10,8 @@
 
 #include "DBusHarness.h"
 #include "FakeHttpServer.h"
-#include "NoBrowser.h"
 #include "RunTask.h"
+#include "SignedInService.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
@@ -77,24 +77,13 @@ QByteArray tokenReply(const QString &idToken, std::optional<QString> refreshToke
     return QByteArray::fromStdString(json.dump());
 }
 
-class InboxServiceTest : public ::testing::Test {
+class InboxServiceTest : public ::testing::Test, protected SignedInService {
 protected:
-    TempHome home;
-    SessionKeyring keyring;
-    FakeHttpServer server;
-    QNetworkAccessManager network;
-    NoBrowser browser;
-    AuthService auth{network, browser,
-                     AuthService::Endpoints{QUrl(server.url().toString() + QStringLiteral("/auth/login")),
-                                            QUrl(server.url().toString() + tokenPath), QStringLiteral("client")}};
-    KeychainService store;
-    DebugLog log{std::unique_ptr<DebugLogFile>()};
     InboxService inbox{store, &auth, &network, server.url().toString()};
     const QDateTime start = QDateTime(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC);
 
     void SetUp() override {
         inbox.setDebugLog(log);
-        runTask(store.saveTokens(QStringLiteral("id-1"), QStringLiteral("refresh-1")));
         server.route("GET", notificationsPath, FakeResponse::json(200, notificationsBody(2)));
         server.route("GET", threadsPath, FakeResponse::json(200, threadsBody({1, 2})));
         server.route("POST", tokenPath, FakeResponse::json(200, tokenReply("id-2", QStringLiteral("refresh-2"))));

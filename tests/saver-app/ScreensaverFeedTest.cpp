@@ -13,8 +13,8 @@
 
 #include "DBusHarness.h"
 #include "FakeHttpServer.h"
-#include "NoBrowser.h"
 #include "RunTask.h"
+#include "SignedInService.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
@@ -53,25 +53,12 @@ SourceStatus status(const QString &name, qint64 tokens) {
     return made;
 }
 
-class ScreensaverFeedTest : public ::testing::Test {
+class ScreensaverFeedTest : public ::testing::Test, protected SignedInService {
 protected:
-    TempHome home;
-    SessionKeyring keyring;
-    FakeHttpServer server;
-    QNetworkAccessManager network;
-    NoBrowser browser;
-    AuthService auth{network, browser,
-                     AuthService::Endpoints{QUrl(server.url().toString() + QStringLiteral("/auth/login")),
-                                            QUrl(server.url().toString() + QStringLiteral("/oauth2/token")),
-                                            QStringLiteral("client")}};
-    KeychainService store;
-    platform::ManualClock clock;
     platform::Preferences preferences{home.file(QStringLiteral(".config/Tarnwick/preferences.json"))};
-    DebugLog log{std::unique_ptr<DebugLogFile>()};
     std::unique_ptr<ScreensaverFeed> feed;
 
     void SetUp() override {
-        runTask(store.saveTokens(QStringLiteral("id-1"), QStringLiteral("refresh-1")));
         server.route("GET", dailyPath, FakeResponse::json(200, dailyBody));
         feed = std::make_unique<ScreensaverFeed>(
             ScreensaverFeed::Dependencies{store, &auth, &network, server.url().toString(), &clock, &preferences,

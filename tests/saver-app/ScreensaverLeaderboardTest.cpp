@@ -12,8 +12,8 @@
 
 #include "DBusHarness.h"
 #include "FakeHttpServer.h"
-#include "NoBrowser.h"
 #include "RunTask.h"
+#include "SignedInService.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
@@ -67,24 +67,12 @@ QByteArray tokenReply(const QString &idToken, std::optional<QString> refreshToke
     return QByteArray::fromStdString(json.dump());
 }
 
-class ScreensaverLeaderboardTest : public ::testing::Test {
+class ScreensaverLeaderboardTest : public ::testing::Test, protected SignedInService {
 protected:
-    TempHome home;
-    SessionKeyring keyring;
-    FakeHttpServer server;
-    QNetworkAccessManager network;
-    NoBrowser browser;
-    AuthService auth{network, browser,
-                     AuthService::Endpoints{QUrl(server.url().toString() + QStringLiteral("/auth/login")),
-                                            QUrl(server.url().toString() + tokenPath), QStringLiteral("client")}};
-    KeychainService store;
-    platform::ManualClock clock;
-    DebugLog log{std::unique_ptr<DebugLogFile>()};
     ScreensaverLeaderboard fetcher{store, auth, &network, server.url().toString(), &clock};
 
     void SetUp() override {
         fetcher.setDebugLog(log);
-        runTask(store.saveTokens(QStringLiteral("id-1"), QStringLiteral("refresh-1")));
         server.route("GET", dailyPath, FakeResponse::json(200, dailyBody(10, 3)));
         server.route("POST", tokenPath, FakeResponse::json(200, tokenReply("id-2", QStringLiteral("refresh-2"))));
     }
