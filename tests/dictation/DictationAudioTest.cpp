@@ -286,6 +286,11 @@ TEST_F(PulseFixture, CaptureDeliversMonoFloatWithLevels) {
         heard += buffer->seconds();
     }
     EXPECT_GT(loudest.load(), speechLevel);
+    // The rest of the phrase goes through this capture. Left in the pipe, where the next test's hush cannot reach it,
+    // it would open that test's recording (a decoder then hears "the" before the phrase).
+    while (daemon->speaking()) {
+        ASSERT_TRUE(stream->next());
+    }
     capture.stop();
     while (stream->next()) {
     }
