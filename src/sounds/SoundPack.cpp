@@ -150,6 +150,15 @@ const std::vector<SoundPack> &SoundPack::all() {
     return packs;
 }
 
+const SoundPack *SoundPack::byId(const QString &id) {
+    for (const SoundPack &pack : all()) {
+        if (pack.id == id) {
+            return &pack;
+        }
+    }
+    return nullptr;
+}
+
 std::optional<QString> SoundPack::label(const QString &id, const Group &group) {
     for (const Sound &sound : group.sounds) {
         if (sound.id == id) {

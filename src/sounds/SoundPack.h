@@ -33,6 +33,8 @@ struct SoundPack {
     static const std::vector<Group> &catalog();
     // The eight packs, in the order the tiles show them.
     static const std::vector<SoundPack> &all();
+    // The pack of all() with that id; none for an id no pack has.
+    static const SoundPack *byId(const QString &id);
     // The label of `id` within `group`: "Pemble: " + its label in the mascot's group, the label itself in
     // the others; nothing when the group does not list the id.
     static std::optional<QString> label(const QString &id, const Group &group);

@@ -13,19 +13,6 @@
 
 namespace tarnwick {
 
-namespace {
-
-const SoundPack *packById(const QString &packId) {
-    for (const SoundPack &pack : SoundPack::all()) {
-        if (pack.id == packId) {
-            return &pack;
-        }
-    }
-    return nullptr;
-}
-
-} // namespace
-
 SoundPackCovers::SoundPackCovers(QString folder)
     : folder_(std::move(folder)) {}
 
@@ -157,12 +144,12 @@ SoundCue SoundPackStyle::sampleMoment(const SoundPack &pack, const std::function
 }
 
 QString SoundPackStyle::sampleMomentName(const QString &packId) {
-    const SoundPack *pack = packById(packId);
+    const SoundPack *pack = SoundPack::byId(packId);
     return pack ? rawValue(sampleMoment(*pack)) : QString();
 }
 
 QString SoundPackStyle::sampleLineFor(const QString &packId) {
-    const SoundPack *pack = packById(packId);
+    const SoundPack *pack = SoundPack::byId(packId);
     if (!pack) {
         return {};
     }

@@ -65,12 +65,8 @@ std::optional<SoundPack> SoundsGuideState::selectedPack() const {
     if (!packID_ || *packID_ == customPackID) {
         return std::nullopt;
     }
-    for (const SoundPack &pack : SoundPack::all()) {
-        if (pack.id == *packID_) {
-            return pack;
-        }
-    }
-    return std::nullopt;
+    const SoundPack *pack = SoundPack::byId(*packID_);
+    return pack != nullptr ? std::optional<SoundPack>(*pack) : std::nullopt;
 }
 
 void SoundsGuideState::previewSound(std::optional<QString> packID) {
@@ -103,15 +99,14 @@ void SoundsGuideState::playSample(const QString &packID) const {
     if (access_.preferences == nullptr || !access_.preview) {
         return;
     }
-    for (const SoundPack &pack : SoundPack::all()) {
-        if (pack.id == packID) {
-            SoundCueSettings settings = SoundCueSettings::load(*access_.preferences);
-            settings.apply(pack);
-            const SoundCueSettings::Entry entry = settings.entry(SoundCue::finished);
-            access_.preview(entry, settings.volume * entry.level);
-            return;
-        }
+    const SoundPack *pack = SoundPack::byId(packID);
+    if (pack == nullptr) {
+        return;
     }
+    SoundCueSettings settings = SoundCueSettings::load(*access_.preferences);
+    settings.apply(*pack);
+    const SoundCueSettings::Entry entry = settings.entry(SoundCue::finished);
+    access_.preview(entry, settings.volume * entry.level);
 }
 
 QCoro::Task<void> SoundsGuideState::apply(SetupGuide *guide) {

@@ -44,15 +44,6 @@ struct Applied {
     std::set<SoundCue> ownSounds;
 };
 
-const SoundPack *packById(const QString &packId) {
-    for (const SoundPack &pack : SoundPack::all()) {
-        if (pack.id == packId) {
-            return &pack;
-        }
-    }
-    return nullptr;
-}
-
 int packIndex(const QString &packId) {
     const std::vector<SoundPack> &packs = SoundPack::all();
     for (size_t i = 0; i < packs.size(); ++i) {
@@ -106,12 +97,12 @@ void SoundsPane::setPageWidth(double width) {
 
 const SoundPack &SoundsPane::shownPack() const {
     if (browsing_) {
-        if (const SoundPack *pack = packById(*browsing_)) {
+        if (const SoundPack *pack = SoundPack::byId(*browsing_)) {
             return *pack;
         }
     }
     if (const std::optional<SoundPack> inUse = settings_.packInUse()) {
-        if (const SoundPack *pack = packById(inUse->id)) {
+        if (const SoundPack *pack = SoundPack::byId(inUse->id)) {
             return *pack;
         }
     }
@@ -775,7 +766,7 @@ void SoundsPane::preview(const SoundCueSettings::Entry &entry) {
 }
 
 void SoundsPane::playSample(const QString &packId) {
-    const SoundPack *pack = packById(packId);
+    const SoundPack *pack = SoundPack::byId(packId);
     if (pack == nullptr) {
         return;
     }
@@ -787,7 +778,7 @@ void SoundsPane::playSample(const QString &packId) {
 }
 
 void SoundsPane::usePack(const QString &packId) {
-    const SoundPack *pack = packById(packId);
+    const SoundPack *pack = SoundPack::byId(packId);
     if (pack == nullptr) {
         return;
     }
@@ -797,7 +788,7 @@ void SoundsPane::usePack(const QString &packId) {
 }
 
 void SoundsPane::browse(const QString &packId) {
-    if (packById(packId) == nullptr || browsing_ == packId) {
+    if (SoundPack::byId(packId) == nullptr || browsing_ == packId) {
         return;
     }
     browsing_ = packId;

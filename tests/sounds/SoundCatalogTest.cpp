@@ -72,6 +72,15 @@ TEST(SoundCatalog, packsNameFiveCatalogueSoundsEach) {
     EXPECT_EQ(SoundChoice::pemble("classic-ready-1").title(), "Unit ready 1");
 }
 
+TEST(SoundCatalog, aPackIsFoundByItsIdAndNoneByAnother) {
+    for (const SoundPack &pack : SoundPack::all()) {
+        ASSERT_NE(SoundPack::byId(pack.id), nullptr) << pack.id.toStdString();
+        EXPECT_EQ(SoundPack::byId(pack.id), &pack);
+    }
+    EXPECT_EQ(SoundPack::byId(QStringLiteral("custom")), nullptr);
+    EXPECT_EQ(SoundPack::byId(QString()), nullptr);
+}
+
 TEST(SoundCatalog, labelsCarryTheMascotPrefixOnlyInItsGroup) {
     const auto &groups = SoundPack::catalog();
     EXPECT_EQ(SoundPack::label("pemble-knock", groups[0]), QString("Pemble: Knock"));
