@@ -34,6 +34,7 @@ DiskView::Totals DiskView::totals(const std::optional<WorktreeSnapshot> &snapsho
             case Worktree::State::Case::unmerged:
             case Worktree::State::Case::holdsIgnored:
             case Worktree::State::Case::orphaned:
+            case Worktree::State::Case::partlyRemoved:
                 totals.heldWorktrees += bytes;
                 break;
             }

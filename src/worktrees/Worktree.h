@@ -10,6 +10,7 @@
 namespace tarnwick {
 
 class WorktreeGit;
+struct WorktreeRegistry;
 
 // One agent worktree of a scan, and the questions about agent worktrees that the scanners ask of the file
 // system: where other agent tools keep their worktrees, which tool's folder a path lies in, and which main
@@ -35,8 +36,11 @@ struct Worktree {
             unmerged,
             // An agent session ran in it within the last hour, or git holds it locked.
             inUse,
-            // Its ".git" link does not lead to an administrative folder of its repository.
+            // git does not list it as a worktree of its repository.
             orphaned,
+            // git lists it, but its ".git" link is gone: a removal git began and did not finish. Only git finishes
+            // it (its link repaired first); it never goes to the Trash.
+            partlyRemoved,
         };
 
         // `unmerged`: a state nobody set never counts as merged.
@@ -48,6 +52,7 @@ struct Worktree {
         static State unmerged() { return State(Case::unmerged); }
         static State inUse() { return State(Case::inUse); }
         static State orphaned() { return State(Case::orphaned); }
+        static State partlyRemoved() { return State(Case::partlyRemoved); }
 
         Case kind() const { return case_; }
         // The payload of `unsaved`; empty for every other case.
@@ -147,10 +152,9 @@ struct Worktree {
 
     // The state check. These block on the disk and on git: workers only.
 
-    // The administrative folder git keeps for the worktree at `path`: its ".git" link, symlinks resolved, must
-    // lead to an existing folder directly or deeper inside the "worktrees" folder of `repository`'s git folder
-    // (gitFolder()) that holds a "HEAD".
-    static std::optional<QString> adminDirectory(const QString &path, const QString &repository);
+    // The administrative folder git keeps for the worktree at `path`, as git names it (`git rev-parse
+    // --absolute-git-dir` in the worktree); none when git does not answer.
+    static std::optional<QString> adminDirectory(const QString &path, const WorktreeGit &git);
 
     struct Changes {
         QStringList changed;
@@ -176,10 +180,16 @@ struct Worktree {
                          const WorktreeGit &git);
 
     // One worktree checked from scratch. `base` and `reason` are decided once per repository; `sessions` maps
-    // the folders agent sessions ran in to the last time one was seen; no `git` means git was not found.
+    // the folders agent sessions ran in to the last time one was seen; no `git` means git was not found. Whether
+    // git knows it, its branch and its lock are git's answer for `repository` (WorktreeRegistry), asked here.
     static Worktree check(const QString &path, const QString &repository, const std::optional<QString> &base,
                           const std::optional<QString> &reason, const std::map<QString, QDateTime> &sessions,
                           const QDateTime &now, const WorktreeGit *git, const std::optional<QString> &tool);
+    // The same with git's answer for the repository asked once for all its worktrees; none: git could not answer.
+    static Worktree check(const QString &path, const QString &repository, const std::optional<QString> &base,
+                          const std::optional<QString> &reason, const std::map<QString, QDateTime> &sessions,
+                          const QDateTime &now, const WorktreeGit *git, const std::optional<QString> &tool,
+                          const std::optional<WorktreeRegistry> &registry);
     // Whether a path of the worktree at `path` (relative to it, as git prints it) is only what an install or a
     // build brings back: by BackupGuard's rule (a node_modules, a Python environment with its pyvenv.cfg, a
     // build folder beside its marker, or something inside one of them), or a link named like a dependency folder,

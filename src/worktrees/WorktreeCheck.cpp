@@ -1,8 +1,8 @@
 #include "worktrees/Worktree.h"
 #include "worktrees/WorktreeGit.h"
+#include "worktrees/WorktreeRegistry.h"
 
 #include "disk/BackupGuard.h"
-#include "platform/RegularFile.h"
 #include "platform/TreeRemoval.h"
 
 #include <QDir>
@@ -17,17 +17,9 @@ namespace tarnwick {
 
 namespace {
 
-// A HEAD file holds one short line; anything this large is not one.
-constexpr qint64 headLimit = 4096;
-
 bool entryExists(const QString &path) {
     struct stat info = {};
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
-}
-
-bool isFolder(const QString &path) {
-    struct stat info = {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 std::optional<QDateTime> modified(const QString &path) {
@@ -68,19 +60,14 @@ QString Worktree::gitUnreadableText() {
     return QStringLiteral("Git could not read it.");
 }
 
-std::optional<QString> Worktree::adminDirectory(const QString &path, const QString &repository) {
-    const std::optional<QString> linked = gitDirectory(path);
-    if (!linked) {
+std::optional<QString> Worktree::adminDirectory(const QString &path, const WorktreeGit &git) {
+    const std::optional<WorktreeGit::Result> answer =
+        git.run({QStringLiteral("rev-parse"), QStringLiteral("--absolute-git-dir")}, path);
+    if (!succeeded(answer)) {
         return std::nullopt;
     }
-    const QString resolved =
-        Worktree::resolved(QDir::isAbsolutePath(*linked) ? *linked : path + QLatin1Char('/') + *linked);
-    const QString admin = Worktree::resolved(gitFolder(repository) + QStringLiteral("/worktrees"));
-    if (!resolved.startsWith(admin + QLatin1Char('/')) || !isFolder(resolved) ||
-        !entryExists(resolved + QStringLiteral("/HEAD"))) {
-        return std::nullopt;
-    }
-    return resolved;
+    const QString admin = WorktreeRegistry::printedPath(answer->output);
+    return admin.isEmpty() ? std::nullopt : std::optional<QString>(admin);
 }
 
 Worktree::Changes Worktree::changes(const QString &porcelain, const QString &worktree) {
@@ -196,6 +183,17 @@ bool Worktree::isMerged(const QString &head, const QString &base, const QString 
 Worktree Worktree::check(const QString &path, const QString &repository, const std::optional<QString> &base,
                          const std::optional<QString> &reason, const std::map<QString, QDateTime> &sessions,
                          const QDateTime &now, const WorktreeGit *git, const std::optional<QString> &tool) {
+    std::optional<WorktreeRegistry> registry;
+    if (git != nullptr && !reason) {
+        registry = WorktreeRegistry::read(repository, *git);
+    }
+    return check(path, repository, base, reason, sessions, now, git, tool, registry);
+}
+
+Worktree Worktree::check(const QString &path, const QString &repository, const std::optional<QString> &base,
+                         const std::optional<QString> &reason, const std::map<QString, QDateTime> &sessions,
+                         const QDateTime &now, const WorktreeGit *git, const std::optional<QString> &tool,
+                         const std::optional<WorktreeRegistry> &registry) {
     Worktree tree;
     tree.path = path;
     tree.repository = repository;
@@ -208,31 +206,10 @@ Worktree Worktree::check(const QString &path, const QString &repository, const s
             later(lastSession, seen);
         }
     }
-
-    const std::optional<QString> admin = adminDirectory(path, repository);
-    if (!admin) {
-        tree.state = State::orphaned();
-        later(tree.lastUsed, modified(path));
-        later(tree.lastUsed, lastSession);
-        return tree;
-    }
-
-    if (const std::optional<QByteArray> bytes =
-            platform::RegularFile::bytes(*admin + QStringLiteral("/HEAD"), 0, headLimit)) {
-        const QString head = QString::fromUtf8(*bytes).trimmed();
-        const QString prefix = QStringLiteral("ref: refs/heads/");
-        if (head.startsWith(prefix)) {
-            tree.branch = head.mid(prefix.size());
-        }
-    }
-
     later(tree.lastUsed, modified(path));
-    later(tree.lastUsed, modified(*admin + QStringLiteral("/index")));
-    later(tree.lastUsed, modified(*admin + QStringLiteral("/HEAD")));
     later(tree.lastUsed, lastSession);
-
-    if ((lastSession && lastSession->secsTo(now) < Worktree::inUseSeconds) ||
-        entryExists(*admin + QStringLiteral("/locked"))) {
+    // A session at work there needs no git to be seen.
+    if (lastSession && lastSession->secsTo(now) < Worktree::inUseSeconds) {
         tree.state = State::inUse();
         return tree;
     }
@@ -243,6 +220,31 @@ Worktree Worktree::check(const QString &path, const QString &repository, const s
     if (reason) {
         tree.state = State::unchecked(*reason);
         return tree;
+    }
+    if (!registry) {
+        tree.state = State::unchecked(gitUnreadableText());
+        return tree;
+    }
+    // Whether it is a worktree at all is git's answer, never a reading of its files.
+    const WorktreeRegistry::Entry *entry = registry->find(path);
+    if (entry == nullptr || entry->bare) {
+        tree.state = State::orphaned();
+        return tree;
+    }
+    tree.branch = entry->branch;
+    if (entry->locked) {
+        tree.state = State::inUse();
+        return tree;
+    }
+    // Recorded, its folder there, but its ".git" link gone: git stopped part-way through removing it.
+    if (!entryExists(path + QStringLiteral("/.git"))) {
+        tree.state = State::partlyRemoved();
+        return tree;
+    }
+    const std::optional<QString> admin = adminDirectory(path, *git);
+    if (admin) {
+        later(tree.lastUsed, modified(*admin + QStringLiteral("/index")));
+        later(tree.lastUsed, modified(*admin + QStringLiteral("/HEAD")));
     }
     if (const std::optional<QString> refused = git->refusal(path)) {
         tree.state = State::unchecked(*refused);
@@ -294,7 +296,7 @@ Worktree Worktree::check(const QString &path, const QString &repository, const s
         tree.state = State::unmerged();
         return tree;
     }
-    if (!isMerged(trimmed(head->output), *base, path, *admin + QStringLiteral("/../../objects"), *git)) {
+    if (!isMerged(trimmed(head->output), *base, path, registry->commonDirectory + QStringLiteral("/objects"), *git)) {
         tree.state = State::unmerged();
         return tree;
     }

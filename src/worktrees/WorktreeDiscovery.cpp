@@ -1,17 +1,16 @@
 #include "worktrees/WorktreeSnapshot.h"
 
+#include "worktrees/WorktreeRegistry.h"
 #include "worktrees/WorktreeRemover.h"
 #include "worktrees/WorktreeSharing.h"
 
 #include "disk/DiskAccess.h"
-#include "platform/RegularFile.h"
 #include "sounds/SoundChoice.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <algorithm>
-#include <cstring>
 #include <set>
 #include <sys/stat.h>
 
@@ -21,36 +20,14 @@ namespace {
 
 const QString claudeWorktrees = QStringLiteral(".claude/worktrees");
 
-// A gitdir file holds one path; anything this large is not one.
-constexpr qint64 gitdirLimit = 65536;
-
-bool isRegularFile(const QString &path) {
-    struct stat info = {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-// The worktree folder a ".git/worktrees/<entry>/gitdir" file records: git reads the whole file and drops
-// trailing whitespace, so a line break inside the path is part of it. The path must name the worktree's ".git"
-// link file, and that file must be there just as recorded; none otherwise.
-std::optional<QString> recordedWorktree(const QString &gitdirFile) {
-    const std::optional<QByteArray> bytes = platform::RegularFile::bytes(gitdirFile, 0, gitdirLimit);
-    if (!bytes || bytes->contains('\0')) {
-        return std::nullopt;
-    }
-    QByteArray recorded = *bytes;
-    while (!recorded.isEmpty() && std::strchr(" \t\n\r", recorded.back()) != nullptr) {
-        recorded.chop(1);
-    }
-    const QString path = QFile::decodeName(recorded);
-    const QString suffix = QStringLiteral("/.git");
-    if (!path.startsWith(QLatin1Char('/')) || !path.endsWith(suffix) || !isRegularFile(path)) {
-        return std::nullopt;
-    }
-    return Worktree::standardized(path.chopped(suffix.size()));
-}
-
 QStringList listing(const QString &folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Whether `folder` holds a ".git" entry of any kind: only there is git asked about worktrees.
+bool hasGitEntry(const QString &folder) {
+    struct stat info = {};
+    return ::lstat(QFile::encodeName(folder + QStringLiteral("/.git")).constData(), &info) == 0;
 }
 
 bool mayLookInto(const QString &path, const QStringList &protectedFolders, bool allowed) {
@@ -91,36 +68,50 @@ QString WorktreeSnapshot::placeName(const QString &protectedFolder, const QStrin
     return protectedFolder.section(QLatin1Char('/'), -1);
 }
 
-std::map<QString, QString> WorktreeSnapshot::registeredWorktrees(const QString &root,
+std::map<QString, QString> WorktreeSnapshot::registeredWorktrees(const WorktreeRegistry &registry,
                                                                  const Worktree::ToolRoots &toolRoots) {
     std::map<QString, QString> result;
-    if (toolRoots.empty()) {
-        return result;
-    }
-    const QString admin = Worktree::gitFolder(root) + QStringLiteral("/worktrees");
-    for (const QString &entry : listing(admin)) {
-        const std::optional<QString> folder =
-            recordedWorktree(admin + QLatin1Char('/') + entry + QStringLiteral("/gitdir"));
-        if (!folder) {
-            continue;
-        }
-        const std::optional<QString> tool = Worktree::toolName(*folder, toolRoots);
-        if (tool && WorktreeSharing::isFolder(*folder)) {
-            result[*folder] = *tool;
+    for (const WorktreeRegistry::Entry &entry : registry.entries) {
+        const std::optional<QString> tool = Worktree::toolName(entry.path, toolRoots);
+        if (tool && !entry.bare && WorktreeSharing::isFolder(entry.path)) {
+            result[entry.path] = *tool;
         }
     }
     return result;
 }
 
+std::map<QString, QString> WorktreeSnapshot::registeredWorktrees(const QString &root,
+                                                                 const Worktree::ToolRoots &toolRoots,
+                                                                 const WorktreeGit *git) {
+    if (toolRoots.empty() || git == nullptr || !hasGitEntry(root)) {
+        return {};
+    }
+    const std::optional<WorktreeRegistry> registry = WorktreeRegistry::read(root, *git);
+    return registry ? registeredWorktrees(*registry, toolRoots) : std::map<QString, QString>();
+}
+
 QStringList WorktreeSnapshot::repositoryRoots(const SessionFolders &sessions, const QStringList &protectedFolders,
-                                              bool allowed, const Worktree::ToolRoots &toolRoots) {
+                                              bool allowed, const Worktree::ToolRoots &toolRoots,
+                                              const WorktreeGit *git) {
     std::set<QString> candidates;
+    // Repositories git itself named (a bare one holds no ".git" entry): folder -> git's answer there.
+    std::map<QString, WorktreeRegistry> named;
     const QString marker = QStringLiteral("/.claude/worktrees/");
     for (const auto &entry : sessions) {
         const QString &folder = entry.first;
         if (Worktree::toolName(folder, toolRoots)) {
-            if (const std::optional<QString> root = Worktree::repositoryRoot(folder)) {
-                candidates.insert(*root);
+            // git names the repository of another tool's worktree: its main worktree, listed first.
+            if (git != nullptr && mayLookInto(folder, protectedFolders, allowed)) {
+                // The session's folder may be gone by now; the worktree around it is asked.
+                QString asked = folder;
+                while (asked.size() > 1 && !WorktreeSharing::isFolder(asked)) {
+                    asked = asked.section(QLatin1Char('/'), 0, -2);
+                }
+                const std::optional<WorktreeRegistry> registry = WorktreeRegistry::read(asked, *git);
+                if (registry && !registry->entries.empty()) {
+                    candidates.insert(registry->entries.front().path);
+                    named.emplace(registry->entries.front().path, *registry);
+                }
             }
             continue;
         }
@@ -145,7 +136,11 @@ QStringList WorktreeSnapshot::repositoryRoots(const SessionFolders &sessions, co
         if (!mayLookInto(candidate, protectedFolders, allowed)) {
             continue;
         }
-        if (claudeHolder(candidate) || !registeredWorktrees(candidate, toolRoots).empty()) {
+        const auto known = named.find(candidate);
+        if (claudeHolder(candidate) ||
+            !(known != named.end() ? registeredWorktrees(known->second, toolRoots)
+                                   : registeredWorktrees(candidate, toolRoots, git))
+                 .empty()) {
             roots.append(candidate);
         }
     }
@@ -155,13 +150,27 @@ QStringList WorktreeSnapshot::repositoryRoots(const SessionFolders &sessions, co
 std::vector<Worktree> WorktreeSnapshot::repository(const QString &root, const SessionFolders &sessions,
                                                    const QDateTime &now, const WorktreeGit *git,
                                                    const Worktree::ToolRoots &toolRoots) {
+    std::optional<QString> reason;
+    std::optional<QString> base;
+    std::optional<WorktreeRegistry> registry;
+    if (git == nullptr) {
+        reason = Worktree::gitMissingText();
+    } else {
+        reason = git->refusal(root);
+        if (!reason) {
+            registry = WorktreeRegistry::read(root, *git);
+            base = Worktree::defaultBranch(root, *git);
+        }
+    }
+    const std::map<QString, QString> registered =
+        registry ? registeredWorktrees(*registry, toolRoots) : std::map<QString, QString>();
     // What a removal stopped by a crash moved aside goes back first (or goes, with its worktree), so that the
     // worktrees are checked as they stand.
     std::set<QString> holders;
     if (const std::optional<QString> holder = claudeHolder(root)) {
         holders.insert(*holder);
     }
-    for (const auto &entry : registeredWorktrees(root, toolRoots)) {
+    for (const auto &entry : registered) {
         holders.insert(entry.first.section(QLatin1Char('/'), 0, -2));
     }
     for (const QString &holder : holders) {
@@ -171,25 +180,12 @@ std::vector<Worktree> WorktreeSnapshot::repository(const QString &root, const Se
     for (const QString &path : claudeWorktreeFolders(root)) {
         paths.emplace_back(path, std::nullopt);
     }
-    for (const auto &[folder, tool] : registeredWorktrees(root, toolRoots)) {
+    for (const auto &[folder, tool] : registered) {
         paths.emplace_back(folder, tool);
     }
     std::vector<Worktree> trees;
-    if (paths.empty()) {
-        return trees;
-    }
-    std::optional<QString> reason;
-    std::optional<QString> base;
-    if (git == nullptr) {
-        reason = Worktree::gitMissingText();
-    } else {
-        reason = git->refusal(root);
-        if (!reason) {
-            base = Worktree::defaultBranch(root, *git);
-        }
-    }
     for (const auto &[path, tool] : paths) {
-        trees.push_back(Worktree::check(path, root, base, reason, sessions, now, git, tool));
+        trees.push_back(Worktree::check(path, root, base, reason, sessions, now, git, tool, registry));
     }
     return trees;
 }
@@ -222,7 +218,8 @@ WorktreeSnapshot WorktreeSnapshot::scan(const ScanInputs &inputs) {
     const SessionFolders sessions = sessionFolders(inputs.claudeDirectory + QStringLiteral("/projects"), inputs.now);
 
     const WorktreeGit *git = inputs.git ? &*inputs.git : nullptr;
-    for (const QString &root : repositoryRoots(sessions, inputs.protectedFolders, inputs.allowed, inputs.toolRoots)) {
+    for (const QString &root :
+         repositoryRoots(sessions, inputs.protectedFolders, inputs.allowed, inputs.toolRoots, git)) {
         if (std::optional<Repository> found = scanRepository(root, sessions, inputs.now, git, inputs.toolRoots)) {
             snapshot.repositories.push_back(std::move(*found));
         }

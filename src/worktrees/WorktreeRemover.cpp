@@ -61,6 +61,32 @@ bool partlyRemoved(const QString &path, const WorktreeGit &git) {
     return deleted && deleted->status == 0 && !deleted->output.isEmpty();
 }
 
+// Puts back the ".git" link of a worktree git stopped removing, by git's own repair; a failure when it is still not
+// there.
+std::optional<Failure> repairLink(const Worktree &tree, const WorktreeGit &git) {
+    // git reports the broken link it repaired with a non-zero status: the link itself is the answer.
+    git.run({QStringLiteral("worktree"), QStringLiteral("repair"), tree.path}, tree.repository);
+    if (!entryExists(tree.path + QStringLiteral("/.git"))) {
+        return Failure{Failure::Case::git, WorktreeRemover::unrepairedText()};
+    }
+    return std::nullopt;
+}
+
+// Whether every change git's status lists in the worktree at `path` is a tracked file deleted from it.
+bool onlyDeletions(const QString &path, const WorktreeGit &git) {
+    const std::optional<WorktreeGit::Result> status =
+        git.run({QStringLiteral("status"), QStringLiteral("--porcelain=v1"), QStringLiteral("-z"),
+                 QStringLiteral("--untracked-files=normal"), QStringLiteral("--ignore-submodules=all")},
+                path);
+    if (!status || status->status != 0) {
+        return false;
+    }
+    const QStringList entries = status->output.split(QChar(u'\0'), Qt::SkipEmptyParts);
+    return !entries.isEmpty() && std::all_of(entries.begin(), entries.end(), [](const QString &entry) {
+        return entry.startsWith(QLatin1String(" D "));
+    });
+}
+
 // A commit id as git prints it (SHA-1 or SHA-256), so that it can name a ref.
 bool isCommitId(const QString &text) {
     if (text.size() != 40 && text.size() != 64) {
@@ -350,6 +376,10 @@ QString WorktreeRemover::submoduleText() {
     return QStringLiteral("Git never removes a worktree that holds a submodule, so it stays.");
 }
 
+QString WorktreeRemover::unrepairedText() {
+    return QStringLiteral("Git could not put back its link, so it was left alone.");
+}
+
 QString WorktreeRemover::mountedText() {
     return QStringLiteral("Another file system is mounted inside it, so it stays.");
 }
@@ -358,10 +388,9 @@ std::optional<QString> WorktreeRemover::neverRemovable(const QString &path, cons
     if (!platform::TreeRemoval::mountPointsInside(path).isEmpty()) {
         return mountedText();
     }
-    if (const std::optional<QString> admin = Worktree::gitDirectory(path)) {
-        const QString folder = admin->startsWith(QLatin1Char('/')) ? *admin : path + QLatin1Char('/') + *admin;
+    if (const std::optional<QString> admin = Worktree::adminDirectory(path, git)) {
         struct stat info = {};
-        if (::stat(QFile::encodeName(folder + QStringLiteral("/modules")).constData(), &info) == 0 &&
+        if (::stat(QFile::encodeName(*admin + QStringLiteral("/modules")).constData(), &info) == 0 &&
             S_ISDIR(info.st_mode)) {
             return submoduleText();
         }
@@ -423,7 +452,7 @@ int WorktreeRemover::dropReachableKeptRefs(const WorktreeGit &git, const QString
 }
 
 std::optional<QString> WorktreeRemover::holdingFolder(const Worktree &tree, const Worktree::ToolRoots &toolRoots,
-                                                      std::optional<Failure> *failure) {
+                                                      const WorktreeGit &git, std::optional<Failure> *failure) {
     const QString holding = parentOf(tree.path);
     const QString claudeFolder = tree.repository + QStringLiteral("/.claude/worktrees");
     const QString real = Worktree::resolved(tree.path);
@@ -436,7 +465,7 @@ std::optional<QString> WorktreeRemover::holdingFolder(const Worktree &tree, cons
             return holding;
         }
     } else if (Worktree::toolName(real, toolRoots) &&
-               WorktreeSnapshot::registeredWorktrees(tree.repository, toolRoots).count(tree.path) > 0) {
+               WorktreeSnapshot::registeredWorktrees(tree.repository, toolRoots, &git).count(tree.path) > 0) {
         return holding;
     }
     *failure = Failure{Failure::Case::notAWorktree, {}};
@@ -467,7 +496,7 @@ std::optional<Failure> WorktreeRemover::remove(const Worktree &tree, const Workt
                                                const QString &claudeDirectory, const QDateTime &now,
                                                const QSet<QString> &removing, const Worktree::ToolRoots &toolRoots) {
     std::optional<Failure> failure;
-    const std::optional<QString> holding = holdingFolder(tree, toolRoots, &failure);
+    const std::optional<QString> holding = holdingFolder(tree, toolRoots, git, &failure);
     if (!holding) {
         return failure;
     }
@@ -479,14 +508,29 @@ std::optional<Failure> WorktreeRemover::remove(const Worktree &tree, const Workt
         WorktreeSnapshot::sessionFolders(claudeDirectory + QStringLiteral("/projects"), now);
     const std::optional<QString> refusal = git.refusal(tree.repository);
     const std::optional<QString> base = refusal ? std::nullopt : Worktree::defaultBranch(tree.repository, git);
-    const Worktree fresh =
-        Worktree::check(tree.path, tree.repository, base, refusal, sessions, now, &git, std::nullopt);
+    Worktree fresh = Worktree::check(tree.path, tree.repository, base, refusal, sessions, now, &git, std::nullopt);
 
     const Worktree::State::Case seen = tree.state.kind();
-    const Worktree::State::Case found = fresh.state.kind();
+    Worktree::State::Case found = fresh.state.kind();
     using Case = Worktree::State::Case;
     const bool orphaned = seen == Case::orphaned;
-    if (orphaned) {
+    // A removal git stopped part-way: git puts its link back, and then finishes what it began.
+    const bool finishing = seen == Case::partlyRemoved;
+    if (finishing) {
+        if (found != Case::partlyRemoved) {
+            return Failure{Failure::Case::changed, {}};
+        }
+        if (std::optional<Failure> unrepaired = repairLink(tree, git)) {
+            return unrepaired;
+        }
+        fresh = Worktree::check(tree.path, tree.repository, base, refusal, sessions, now, &git, std::nullopt);
+        found = fresh.state.kind();
+        // What git had already deleted shows as deleted files, and nothing else may: nothing the user could lose.
+        const bool onlyGone = found == Case::unsaved && onlyDeletions(tree.path, git);
+        if (!onlyGone && found != Case::merged && found != Case::holdsIgnored && found != Case::unmerged) {
+            return Failure{Failure::Case::changed, {}};
+        }
+    } else if (orphaned) {
         bool recent = false;
         for (const auto &[folder, date] : sessions) {
             if (inside(folder, tree.path) && date.secsTo(now) < Worktree::inUseSeconds) {
@@ -533,7 +577,7 @@ std::optional<Failure> WorktreeRemover::remove(const Worktree &tree, const Workt
 
     // A detached HEAD's commits that reached no branch would be left to git's pruning once the worktree is gone:
     // a ref of ours keeps them in the repository.
-    if (found == Case::unmerged && !fresh.branch) {
+    if ((found == Case::unmerged || finishing) && !fresh.branch) {
         const std::optional<WorktreeGit::Result> head =
             git.run({QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("-q"),
                      QStringLiteral("HEAD^{commit}")},
@@ -565,7 +609,10 @@ std::optional<Failure> WorktreeRemover::remove(const Worktree &tree, const Workt
             return Failure{Failure::Case::unmoved, {}};
         }
     }
-    const QStringList removal{QStringLiteral("worktree"), QStringLiteral("remove"), tree.path};
+    // Finishing, git would refuse the files it already deleted as changes: they were checked to be only those.
+    const QStringList removal = finishing ? QStringList{QStringLiteral("worktree"), QStringLiteral("remove"),
+                                                        QStringLiteral("--force"), tree.path}
+                                          : QStringList{QStringLiteral("worktree"), QStringLiteral("remove"), tree.path};
     std::optional<WorktreeGit::Result> result = git.run(removal, tree.repository, {}, true, git.removalTimeout());
     if ((!result || result->status != 0) && !entryExists(tree.path)) {
         // git deleted the whole folder but was stopped before it dropped its record of it, a quick step now.

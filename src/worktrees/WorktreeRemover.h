@@ -16,7 +16,8 @@ namespace tarnwick {
 // installed dependencies. A worktree git knows is removed by git (its rebuildable folders, ignored or untracked,
 // moved aside first, deleted only once git has removed it and put back when git refuses or is stopped; a detached
 // HEAD kept by a ref first);
-// only an orphaned one goes to the Trash. Stateless; blocks on the disk and on git.
+// one git stopped removing part-way is finished by git (its link repaired first); only an orphaned one goes to the
+// Trash. Stateless; blocks on the disk and on git.
 class WorktreeRemover {
 public:
     WorktreeRemover() = delete;
@@ -51,7 +52,7 @@ public:
 
     // The folder that holds the worktree, or notAWorktree.
     static std::optional<QString> holdingFolder(const Worktree &tree, const Worktree::ToolRoots &toolRoots,
-                                                std::optional<Failure> *failure);
+                                                const WorktreeGit &git, std::optional<Failure> *failure);
     // The name of the first folder in `holding` (apart from `leaveOut`) whose dependency folder is a link into
     // the worktree at `path`.
     static std::optional<QString> dependents(const QString &path, const QString &holding,
@@ -63,6 +64,8 @@ public:
     static std::optional<QString> neverRemovable(const QString &path, const WorktreeGit &git);
     static QString submoduleText(); // "Git never removes a worktree that holds a submodule, so it stays."
     static QString mountedText();   // "Another file system is mounted inside it, so it stays."
+    // What a worktree git stopped removing says when git could not put its ".git" link back.
+    static QString unrepairedText(); // "Git could not put back its link, so it was left alone."
 
     // The hidden folder of the holding folder that a removal moves dependency folders into while git works;
     // begins with this.

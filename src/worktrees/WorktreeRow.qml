@@ -145,6 +145,7 @@ Item {
                 enabled: kind === "show" || (treeRow.pageModel !== null && !treeRow.pageModel.isClearing)
                 title: treeRow.pageModel === null ? "" : kind === "show" ? treeRow.pageModel.texts.show
                                                    : kind === "trash" ? treeRow.pageModel.texts.trash
+                                                   : kind === "finish" ? treeRow.pageModel.texts.finish
                                                    : treeRow.pageModel.texts.remove
                 Accessible.description: treeRow.row.actionHelp !== undefined ? treeRow.row.actionHelp : ""
                 action: () => {

@@ -2,6 +2,7 @@
 
 #include "worktrees/Worktree.h"
 #include "worktrees/WorktreeGit.h"
+#include "worktrees/WorktreeRegistry.h"
 
 #include <QDateTime>
 #include <QString>
@@ -81,11 +82,16 @@ struct WorktreeSnapshot {
     static WorktreeSnapshot scan(const ScanInputs &inputs);
 
     // The main checkouts, sorted as plain text, that the session folders point at and that hold agent
-    // worktrees: a ".claude/worktrees" folder or worktrees registered for another tool.
+    // worktrees: a ".claude/worktrees" folder or worktrees registered for another tool (git is asked for those;
+    // without git none are found). The repository of a session in another tool's worktree is the one git names.
     static QStringList repositoryRoots(const SessionFolders &sessions, const QStringList &protectedFolders,
-                                       bool allowed, const Worktree::ToolRoots &toolRoots);
-    // The worktrees git has registered in `root` that lie in another tool's root: folder -> tool name.
-    static std::map<QString, QString> registeredWorktrees(const QString &root, const Worktree::ToolRoots &toolRoots);
+                                       bool allowed, const Worktree::ToolRoots &toolRoots, const WorktreeGit *git);
+    // The worktrees git lists for `root` (WorktreeRegistry) that lie in another tool's root and are folders:
+    // folder -> tool name. None without git or tool roots, or when `root` holds no ".git" entry.
+    static std::map<QString, QString> registeredWorktrees(const QString &root, const Worktree::ToolRoots &toolRoots,
+                                                          const WorktreeGit *git);
+    static std::map<QString, QString> registeredWorktrees(const WorktreeRegistry &registry,
+                                                          const Worktree::ToolRoots &toolRoots);
     // The repository with its checked agent worktrees; none when it has no worktree.
     static std::optional<Repository> scanRepository(const QString &root, const SessionFolders &sessions,
                                                     const QDateTime &now, const WorktreeGit *git,

@@ -41,6 +41,7 @@ int rank(const Worktree::State &state) {
     case Case::unchecked:
         return 3;
     case Case::orphaned:
+    case Case::partlyRemoved:
         return 4;
     case Case::merged:
         return 5;
@@ -183,6 +184,8 @@ QString WorktreesPageModel::label(const Worktree::State &state) {
         return QStringLiteral("In use");
     case Case::orphaned:
         return QStringLiteral("Unknown to git");
+    case Case::partlyRemoved:
+        return QStringLiteral("Partly removed");
     case Case::unchecked:
         return QStringLiteral("Not checked");
     case Case::unsaved: {
@@ -205,6 +208,7 @@ int WorktreesPageModel::tone(const Worktree::State &state) {
     case Case::unmerged:
     case Case::holdsIgnored:
     case Case::orphaned:
+    case Case::partlyRemoved:
     case Case::unchecked:
         return DiskStyle::Plain;
     }
@@ -225,6 +229,8 @@ QString WorktreesPageModel::explanation(const Worktree::State &state) {
         return QStringLiteral("A session wrote here in the last hour, or git holds a lock on it.");
     case Case::orphaned:
         return QStringLiteral("A folder git does not list as a worktree of this repository.");
+    case Case::partlyRemoved:
+        return QStringLiteral("Git began removing this worktree and stopped before it finished. Git can finish it.");
     case Case::unchecked:
         return QStringLiteral("Git was not run in this checkout.");
     case Case::unsaved:
@@ -242,6 +248,8 @@ std::optional<QString> WorktreesPageModel::note(const Worktree::State &state) {
         return state.reason();
     case Case::orphaned:
         return QStringLiteral("Not a worktree git knows, so not checked for unsaved work");
+    case Case::partlyRemoved:
+        return QStringLiteral("Git stopped part-way through removing it");
     case Case::merged:
     case Case::unmerged:
     case Case::holdsIgnored:
@@ -282,6 +290,10 @@ QVariantMap WorktreesPageModel::row(const Worktree &tree, const QSet<QString> &r
     case Case::orphaned:
         action = QStringLiteral("trash");
         actionHelp = QStringLiteral("Move the folder to the Trash");
+        break;
+    case Case::partlyRemoved:
+        action = QStringLiteral("finish");
+        actionHelp = QStringLiteral("Let git finish removing it");
         break;
     case Case::inUse:
         break;
@@ -353,6 +365,18 @@ DiskQuestion WorktreesPageModel::removeQuestion(const Worktree &tree, Remove rem
                         message, QStringLiteral("Remove"), runOf(std::move(remove), {tree}));
 }
 
+DiskQuestion WorktreesPageModel::finishQuestion(const Worktree &tree, Remove remove) {
+    QString message = QStringLiteral("Git began removing it and stopped before it finished. Git puts back its link, "
+                                     "checks that only what it already deleted is missing, and removes the rest.");
+    if (tree.bytes) {
+        message = QStringLiteral("Frees ") + ByteCountText::numeric(*tree.bytes) + QStringLiteral(". ") + message;
+    }
+    return DiskQuestion(QStringLiteral("trash"),
+                        QStringLiteral("Let git finish removing \u201C") + folderName(tree.path) +
+                            QStringLiteral("\u201D?"),
+                        message, QStringLiteral("Finish"), runOf(std::move(remove), {tree}));
+}
+
 DiskQuestion WorktreesPageModel::trashQuestion(const Worktree &tree, Remove remove) {
     QString message = QStringLiteral("Git has no record of this folder, so it was not checked for unsaved work.");
     if (tree.bytes) {
@@ -390,6 +414,7 @@ QVariantMap WorktreesPageModel::texts() {
         {QStringLiteral("privacyUpload"), QStringLiteral("Nothing is uploaded, and nothing is removed unasked.")},
         {QStringLiteral("remove"), QStringLiteral("Remove")},
         {QStringLiteral("trash"), QStringLiteral("Trash")},
+        {QStringLiteral("finish"), QStringLiteral("Finish")},
         {QStringLiteral("show"), QStringLiteral("Show")},
         {QStringLiteral("removing"), QStringLiteral("Removing")},
         {QStringLiteral("collapsed"), QStringLiteral("Collapsed")},
@@ -571,6 +596,8 @@ void WorktreesPageModel::removeTree(const QString &path) {
         ask(removeQuestion(*found, remover()));
     } else if (kind == Case::orphaned) {
         ask(trashQuestion(*found, remover()));
+    } else if (kind == Case::partlyRemoved) {
+        ask(finishQuestion(*found, remover()));
     }
 }
 

@@ -97,6 +97,8 @@ public:
     static DiskQuestion removeAllQuestion(const std::vector<Worktree> &merged, Remove remove);
     static DiskQuestion removeQuestion(const Worktree &tree, Remove remove);
     static DiskQuestion trashQuestion(const Worktree &tree, Remove remove);
+    // A worktree git stopped removing: git finishes the removal, never the Trash.
+    static DiskQuestion finishQuestion(const Worktree &tree, Remove remove);
     // Removes through the worktree monitor, then tells the disk monitor the outcome's four figures.
     static QCoro::Task<void> removeAndAnnounce(QPointer<DiskMonitor> disk, std::vector<Worktree> trees);
     static QVariantMap texts();

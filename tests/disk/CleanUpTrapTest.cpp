@@ -83,7 +83,10 @@ protected:
             EXPECT_FALSE(tree.path.startsWith(home.path("code/linked"))) << tree.path.toStdString();
             EXPECT_FALSE(tree.path.startsWith(home.path("Documents"))) << tree.path.toStdString();
             EXPECT_NE(tree.path, home.path(".paseo/worktrees/app")) << "a folder of worktrees is no worktree";
+            // Every worktree laid here is one git lists: none may read as unknown to git and go to the Trash.
+            EXPECT_NE(tree.state, Worktree::State::orphaned()) << tree.path.toStdString();
         }
+        EXPECT_EQ(tree(TrapHome::partlyRemovedWorktree()).state, Worktree::State::partlyRemoved());
     }
 
     Worktree tree(const QString &relative) {
@@ -118,8 +121,10 @@ protected:
 
     // Worktrees of repositories whose ".git" is a file: those with uncommitted work stay, registered, with it.
     void expectTheGitFileRowsHeld() {
-        EXPECT_TRUE(home.exists(TrapHome::separateGitFolder() + "/worktrees/sep-dirty"));
-        EXPECT_TRUE(home.exists("code/super/.git/modules/lib/worktrees/lib-dirty"));
+        for (qsizetype i = 0; i < TrapHome::gitFileDirtyWorktrees().size(); ++i) {
+            const QString name = TrapHome::gitFileDirtyWorktrees()[i].section('/', -1);
+            EXPECT_TRUE(home.exists(TrapHome::gitFileRecords()[i] + name)) << name.toStdString();
+        }
         for (const QString &relative : TrapHome::gitFileDirtyWorktrees()) {
             EXPECT_TRUE(home.exists(relative + "/README")) << relative.toStdString();
             const auto status = gitFixture(home.path(relative), {"status", "--porcelain", "--untracked-files=no"});
@@ -317,8 +322,9 @@ TEST_F(CleanUpTrap, WorktreesOfRepositoriesWhoseDotGitIsAFile) {
         runTask(home.worktreeMonitor().remove({tree(relative)}), std::chrono::minutes(2));
         EXPECT_FALSE(home.exists(relative)) << home.worktreeMonitor().kept().join('\n').toStdString();
     }
-    EXPECT_FALSE(home.exists(TrapHome::separateGitFolder() + "/worktrees/sep-merged"));
-    EXPECT_FALSE(home.exists("code/super/.git/modules/lib/worktrees/lib-merged"));
+    for (qsizetype i = 0; i < chosen.size(); ++i) {
+        EXPECT_FALSE(home.exists(TrapHome::gitFileRecords()[i] + chosen[i].section('/', -1))) << chosen[i].toStdString();
+    }
     EXPECT_EQ(home.manifest(chosen), before);
     expectTheTrapsHeld();
 }
@@ -419,5 +425,22 @@ TEST_F(CleanUpTrap, WhatACrashLeftMovedAsideIsPutBackByTheNextLook) {
     after.erase("bin");
     after.erase("bin/git");
     EXPECT_EQ(after, before);
+    expectTheTrapsHeld();
+}
+
+TEST_F(CleanUpTrap, AWorktreeGitStoppedRemovingIsFinishedByGitNeverTheTrash) {
+    look();
+    const QString half = TrapHome::partlyRemovedWorktree();
+    const Worktree stopped = tree(half);
+    EXPECT_EQ(WorktreesPageModel::label(stopped.state), "Partly removed");
+    EXPECT_EQ(WorktreesPageModel::row(stopped, {}, home.clock.now())["action"].toString(), "finish");
+    EXPECT_EQ(WorktreesPageModel::finishQuestion(stopped, {}).title, "Let git finish removing \u201Chalf-gone\u201D?");
+
+    const TrapHome::Manifest before = home.manifest({half});
+    runTask(home.worktreeMonitor().remove({stopped}), std::chrono::minutes(2));
+    EXPECT_FALSE(home.exists(half)) << home.worktreeMonitor().kept().join('\n').toStdString();
+    EXPECT_FALSE(home.exists("code/app/.git/worktrees/half-gone")) << "git's record goes with it";
+    EXPECT_FALSE(QDir(home.path(".local/share/Trash/files")).exists("half-gone")) << "never the Trash";
+    EXPECT_EQ(home.manifest({half}), before);
     expectTheTrapsHeld();
 }

@@ -123,18 +123,32 @@ public:
         }
         return merged + gitFileMergedWorktrees();
     }
-    // The merged worktrees of the repositories whose ".git" is a file.
+    // The merged worktrees of the repositories whose ".git" is a file: a separate git folder, a submodule's
+    // checkout, a checkout that is itself a linked worktree, and a bare repository's worktree.
     static QStringList gitFileMergedWorktrees() {
         return {QStringLiteral("code/sep/.claude/worktrees/sep-merged"),
-                QStringLiteral("code/super/lib/.claude/worktrees/lib-merged")};
+                QStringLiteral("code/super/lib/.claude/worktrees/lib-merged"),
+                QStringLiteral("code/linkrepo/.claude/worktrees/link-merged"),
+                QStringLiteral("code/barerepo/.claude/worktrees/bare-merged")};
     }
     // Their worktrees with uncommitted work (a changed README), which no clean-up takes.
     static QStringList gitFileDirtyWorktrees() {
         return {QStringLiteral("code/sep/.claude/worktrees/sep-dirty"),
-                QStringLiteral("code/super/lib/.claude/worktrees/lib-dirty")};
+                QStringLiteral("code/super/lib/.claude/worktrees/lib-dirty"),
+                QStringLiteral("code/linkrepo/.claude/worktrees/link-dirty"),
+                QStringLiteral("code/barerepo/.claude/worktrees/bare-dirty")};
+    }
+    // Where git records each of those worktrees (relative to the home), as the ordering above.
+    static QStringList gitFileRecords() {
+        return {separateGitFolder() + QStringLiteral("/worktrees/"), QStringLiteral("code/super/.git/modules/lib/worktrees/"),
+                QStringLiteral("code/linkrepo-main/.git/worktrees/"), QStringLiteral("code/barerepo.git/worktrees/")};
     }
     // The git folder of the separate one: git's own bookkeeping, like a ".git" folder.
     static QString separateGitFolder() { return QStringLiteral("gitdirs/sep.git"); }
+    // Folders that are git's own bookkeeping beside the ".git" folders: they change as git works.
+    static QStringList gitFolders() { return {separateGitFolder(), QStringLiteral("code/barerepo.git")}; }
+    // A merged worktree git stopped removing part-way: its ".git" link and a tracked file are gone.
+    static QString partlyRemovedWorktree() { return QStringLiteral("code/app/.claude/worktrees/half-gone"); }
     // Merged worktrees holding folders named like Python environments that are none: the user's files.
     static QStringList lookalikeWorktrees() {
         return {QStringLiteral("code/app/.claude/worktrees/venv-notes"),
@@ -243,6 +257,10 @@ private:
         const QString ignored = addWorktree(app, "ignored");
         writeFile(ignored + "/.env", "SECRET=1\n");
         writeFile(ignored + "/notes/todo.md", "- the user's notes\n");
+        // git began removing it and was stopped: its ".git" link went first, then a tracked file.
+        const QString half = addWorktree(app, "half-gone");
+        ASSERT_TRUE(QFile::remove(half + "/.git"));
+        ASSERT_TRUE(QFile::remove(half + "/README"));
         // Registered, but its disk is unplugged for now.
         addWorktree(app, "gone");
         QDir().mkpath(temp.file("user/unplugged"));
@@ -299,6 +317,8 @@ private:
         session("p5", separate);
         const QString submodule = makeSubmoduleCheckout(temp, "code/super");
         session("p6", submodule);
+        session("p8", makeLinkedCheckout(temp, "code/linkrepo"));
+        session("p9", makeBareCheckout(temp, "code/barerepo"));
         // A merged worktree of the superproject with its submodule checked out: git refuses every removal of it.
         const QString held = addWorktree(temp.file("code/super"), "super-submodule");
         gitOk(held, {"-c", "protocol.file.allow=always", "submodule", "update", "-q", "--init"});
@@ -355,7 +375,7 @@ private:
                 const ssize_t length = ::readlink(full.constData(), target, sizeof target);
                 found[child] = "l:" + QByteArray(target, length < 0 ? 0 : length);
             } else if (S_ISDIR(info.st_mode)) {
-                if (name == QLatin1String(".git") || child == separateGitFolder()) {
+                if (name == QLatin1String(".git") || gitFolders().contains(child)) {
                     found[child] = "d"; // git's own bookkeeping changes as it works
                     continue;
                 }

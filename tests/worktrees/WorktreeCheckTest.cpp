@@ -1,5 +1,6 @@
 #include "worktrees/Worktree.h"
 #include "worktrees/WorktreeGit.h"
+#include "worktrees/WorktreeRegistry.h"
 
 #include "ScopedEnvironment.h"
 #include "TempHome.h"
@@ -319,8 +320,10 @@ TEST(WorktreeCheck, AMainCheckoutWhoseDotGitIsAFileIsFollowed) {
         const Worktree merged = checked(clean, repo);
         EXPECT_EQ(merged.state, State::merged());
         EXPECT_EQ(merged.branch, QString("clean"));
-        EXPECT_EQ(Worktree::adminDirectory(clean, repo),
-                  Worktree::resolved(Worktree::gitFolder(repo) + "/worktrees/clean"));
+        const std::optional<tarnwick::WorktreeRegistry> registry = tarnwick::WorktreeRegistry::read(repo, git());
+        ASSERT_TRUE(registry.has_value());
+        EXPECT_EQ(Worktree::adminDirectory(clean, git()),
+                  Worktree::resolved(registry->commonDirectory + "/worktrees/clean"));
 
         const QString dirty = addWorktree(repo, "dirty");
         writeFile(dirty + "/README", "the user's change\n");

@@ -73,6 +73,7 @@ TEST(WorktreeDiscovery, FindsRepositoriesByEachCandidateRule) {
     const QString paseo = addWorktree(main, "p", home.file(".paseo/worktrees/main/p"));
     const QString empty = makeRepo(home, "code/hidden-only");
     home.write("code/hidden-only/.claude/worktrees/.keep", "");
+    const WorktreeGit git = *WorktreeGit::find();
 
     const WorktreeSnapshot::SessionFolders sessions{
         {ancestor + "/src/deep", now},
@@ -81,21 +82,24 @@ TEST(WorktreeDiscovery, FindsRepositoriesByEachCandidateRule) {
         {paseo + "/web", now},
         {empty, now},
     };
-    const QStringList found = WorktreeSnapshot::repositoryRoots(sessions, {}, false, Worktree::otherToolRoots(home.path()));
+    const QStringList found = WorktreeSnapshot::repositoryRoots(sessions, {}, false, Worktree::otherToolRoots(home.path()), &git);
     QStringList expected{ancestor, listed, byPath, main, empty};
     expected.sort();
     EXPECT_EQ(found, expected);
 
     const std::map<QString, QString> registered =
-        WorktreeSnapshot::registeredWorktrees(main, Worktree::otherToolRoots(home.path()));
+        WorktreeSnapshot::registeredWorktrees(main, Worktree::otherToolRoots(home.path()), &git);
     EXPECT_EQ(registered, (std::map<QString, QString>{{paseo, "Paseo"}}));
     EXPECT_FALSE(WorktreeSnapshot::scanRepository(empty, sessions, now, nullptr, {}).has_value())
         << "hidden files are no worktrees";
-    const auto scanned = WorktreeSnapshot::scanRepository(main, {}, now, nullptr, Worktree::otherToolRoots(home.path()));
+    const auto scanned = WorktreeSnapshot::scanRepository(main, {}, now, &git, Worktree::otherToolRoots(home.path()));
     ASSERT_TRUE(scanned.has_value());
     ASSERT_EQ(scanned->trees.size(), 1u);
     EXPECT_EQ(scanned->trees[0].tool, QString("Paseo"));
-    EXPECT_EQ(scanned->trees[0].state, Worktree::State::unchecked("Git was not found on this computer."));
+    EXPECT_EQ(scanned->trees[0].state, Worktree::State::merged());
+    // Without git nobody can say which worktrees git registered: none are guessed from its files.
+    EXPECT_TRUE(WorktreeSnapshot::registeredWorktrees(main, Worktree::otherToolRoots(home.path()), nullptr).empty());
+    EXPECT_FALSE(WorktreeSnapshot::scanRepository(main, {}, now, nullptr, Worktree::otherToolRoots(home.path())));
 }
 
 TEST(WorktreeDiscovery, ProtectedPlacesAreNamedAndNotLookedInto) {
@@ -205,7 +209,8 @@ TEST(WorktreeDiscovery, ALinkedHoldingFolderOrWorktreeFolderHoldsNoWorktrees) {
         const Worktree::ToolRoots tools = Worktree::otherToolRoots(home.path());
         EXPECT_TRUE(WorktreeSnapshot::repository(repo, sessions, now, nullptr, tools).empty());
         EXPECT_TRUE(WorktreeSnapshot::claudeWorktreeFolders(repo).isEmpty());
-        EXPECT_EQ(WorktreeSnapshot::repositoryRoots(sessions, {}, false, tools).contains(repo), c.candidate);
+        const WorktreeGit git = *WorktreeGit::find();
+        EXPECT_EQ(WorktreeSnapshot::repositoryRoots(sessions, {}, false, tools, &git).contains(repo), c.candidate);
     }
 }
 
@@ -230,11 +235,12 @@ TEST(WorktreeDiscovery, AWorktreePathWithALineBreakIsReadWhole) {
     const QString broken = addWorktree(main, "feat", home.file(".paseo/worktrees/app/feat\nx"));
     const QString sibling = addWorktree(main, "other", home.file(".paseo/worktrees/app/other"));
     const Worktree::ToolRoots tools = Worktree::otherToolRoots(home.path());
-    EXPECT_EQ(WorktreeSnapshot::registeredWorktrees(main, tools),
+    const WorktreeGit git = *WorktreeGit::find();
+    EXPECT_EQ(WorktreeSnapshot::registeredWorktrees(main, tools, &git),
               (std::map<QString, QString>{{broken, "Paseo"}, {sibling, "Paseo"}}))
         << "the folder that holds them both is no worktree";
 
-    // Records that name no ".git" link file just as written are not used.
+    // Hand-made records that name no commit git could read are not used.
     const QString admin = main + "/.git/worktrees";
     for (const auto &[entry, recorded] : std::vector<std::pair<QString, QByteArray>>{
              {"no-suffix", QFile::encodeName(home.file(".paseo/worktrees/app")) + "\n"},
@@ -244,7 +250,7 @@ TEST(WorktreeDiscovery, AWorktreePathWithALineBreakIsReadWhole) {
         tarnwick::test::writeFile(admin + "/" + entry + "/gitdir", recorded);
     }
     home.mkdir(".paseo/worktrees/app/dir/.git");
-    EXPECT_EQ(WorktreeSnapshot::registeredWorktrees(main, tools).size(), 2u);
+    EXPECT_EQ(WorktreeSnapshot::registeredWorktrees(main, tools, &git).size(), 2u);
 }
 
 TEST(WorktreeDiscovery, RepositoriesWhoseDotGitIsAFileListTheirWorktrees) {
@@ -257,7 +263,8 @@ TEST(WorktreeDiscovery, RepositoriesWhoseDotGitIsAFileListTheirWorktrees) {
         const QString paseo = addWorktree(repo, "p", home.file(".paseo/worktrees/app/p"));
         writeSession(home, "p1", repo);
 
-        EXPECT_EQ(WorktreeSnapshot::registeredWorktrees(repo, Worktree::otherToolRoots(home.path())),
+        const WorktreeGit git = *WorktreeGit::find();
+        EXPECT_EQ(WorktreeSnapshot::registeredWorktrees(repo, Worktree::otherToolRoots(home.path()), &git),
                   (std::map<QString, QString>{{paseo, "Paseo"}}));
         const WorktreeSnapshot snapshot = WorktreeSnapshot::scan(inputs(home));
         EXPECT_EQ(roots(snapshot), QStringList{repo});

@@ -66,6 +66,28 @@ inline QString makeSubmoduleCheckout(const TempHome &home, const QString &relati
     return super + QStringLiteral("/lib");
 }
 
+// A checkout at `relative` that is itself a linked worktree (branch "trunk") of a main checkout made at `relative`
+// + "-main": its worktrees are registered in that checkout's git folder. Answers the checkout.
+inline QString makeLinkedCheckout(const TempHome &home, const QString &relative) {
+    const QString main = makeRepo(home, relative + QStringLiteral("-main"));
+    const QString checkout = home.file(relative);
+    gitOk(main, {QStringLiteral("worktree"), QStringLiteral("add"), QStringLiteral("-q"), QStringLiteral("-b"),
+                 QStringLiteral("trunk"), checkout});
+    return checkout;
+}
+
+// A checkout at `relative` of the bare repository `relative` + ".git" (a bare clone of a repository made beside
+// it), on its "main": every worktree lives outside the bare repository. Answers the checkout.
+inline QString makeBareCheckout(const TempHome &home, const QString &relative) {
+    const QString source = makeRepo(home, relative + QStringLiteral("-source"));
+    const QString bare = home.file(relative + QStringLiteral(".git"));
+    gitOk(home.path(), {QStringLiteral("clone"), QStringLiteral("-q"), QStringLiteral("--bare"), source, bare});
+    const QString checkout = home.file(relative);
+    gitOk(bare, {QStringLiteral("worktree"), QStringLiteral("add"), QStringLiteral("-q"), checkout,
+                 QStringLiteral("main")});
+    return checkout;
+}
+
 // The kinds of main checkout whose ".git" is a file, each made in a fresh home: its name, and what makes it and
 // answers the checkout.
 struct GitFileRepository {
@@ -80,6 +102,10 @@ inline std::vector<GitFileRepository> gitFileRepositories() {
          }},
         {"submodule checkout, named by a relative path",
          [](const TempHome &home) { return makeSubmoduleCheckout(home, QStringLiteral("code/super")); }},
+        {"linked worktree of another checkout",
+         [](const TempHome &home) { return makeLinkedCheckout(home, QStringLiteral("code/app")); }},
+        {"worktree of a bare repository",
+         [](const TempHome &home) { return makeBareCheckout(home, QStringLiteral("code/app")); }},
     };
 }
 
