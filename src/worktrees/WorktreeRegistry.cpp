@@ -29,7 +29,7 @@ std::vector<WorktreeRegistry::Entry> WorktreeRegistry::parse(const QString &porc
         return entry.bare || (!entry.head.isEmpty() && entry.head.count(QLatin1Char('0')) != entry.head.size());
     };
     const auto finish = [&] {
-        if (current && current->path.startsWith(QLatin1Char('/')) && namesACommit(*current)) {
+        if (current && namesACommit(*current)) {
             entries.push_back(std::move(*current));
         }
         current.reset();
@@ -44,7 +44,10 @@ std::vector<WorktreeRegistry::Entry> WorktreeRegistry::parse(const QString &porc
         const QString value = line.mid(key.size() + 1);
         if (key == QLatin1String("worktree")) {
             finish();
-            current = Entry{Worktree::standardized(value), {}, {}, false, false, false};
+            // A relative path would be taken against whatever folder this process is in.
+            if (value.startsWith(QLatin1Char('/'))) {
+                current = Entry{Worktree::standardized(value), {}, {}, false, false, false};
+            }
             continue;
         }
         if (!current) {

@@ -345,3 +345,25 @@ TEST(WorktreeCheck, AMainCheckoutWhoseDotGitIsAFileIsFollowed) {
         EXPECT_EQ(checked(stray, repo).state, State::orphaned());
     }
 }
+
+TEST(WorktreeCheck, AWorktreeWhoseLinkGitAlreadyDeletedIsPartlyRemoved) {
+    TempHome home;
+    const QString repo = makeRepo(home, "repo");
+    const QString half = addWorktree(repo, "half");
+    ASSERT_TRUE(QFile::remove(half + "/.git"));
+    const Worktree stopped = checked(half, repo);
+    EXPECT_EQ(stopped.state, State::partlyRemoved()) << "git still records it: it is no orphan";
+    EXPECT_EQ(stopped.branch, QString("half"));
+    EXPECT_TRUE(stopped.dependencies.isEmpty());
+}
+
+TEST(WorktreeCheck, WithoutGitNothingIsGuessedFromGitsFiles) {
+    TempHome home;
+    const QString repo = makeRepo(home, "repo");
+    const QString stray = home.mkdir("repo/.claude/worktrees/stray");
+    const QString tree = addWorktree(repo, "feature");
+    for (const QString &path : {stray, tree}) {
+        EXPECT_EQ(Worktree::check(path, repo, std::nullopt, std::nullopt, {}, now, nullptr, {}).state,
+                  State::unchecked("Git was not found on this computer."));
+    }
+}

@@ -548,3 +548,33 @@ TEST(WorktreeRemover, WhatACrashLeftMovedAsideIsSettledByTheNextLook) {
         }
     }
 }
+
+TEST(WorktreeRemover, AWorktreeGitStoppedRemovingIsFinishedByGit) {
+    TempHome home;
+    const QString repo = makeRepo(home, "repo");
+    commitFile(repo, "more.txt", "more\n", "more");
+    const QString half = addWorktree(repo, "half");
+    // As a stopped `git worktree remove` leaves it: the link and part of the tracked files gone.
+    ASSERT_TRUE(QFile::remove(half + "/.git"));
+    ASSERT_TRUE(QFile::remove(half + "/README"));
+    EXPECT_EQ(removing(home, seen(half, repo, State::merged())), (Failure{Failure::Case::changed, {}}))
+        << "what was seen merged is not this";
+    EXPECT_EQ(removing(home, seen(half, repo, State::partlyRemoved())), std::nullopt);
+    EXPECT_FALSE(exists(half));
+    EXPECT_FALSE(exists(repo + "/.git/worktrees/half"));
+    EXPECT_FALSE(exists(home.file(".local/share/Trash/files/half")));
+    EXPECT_EQ(gitOk(repo, {"rev-parse", "--verify", "-q", "half"}).size(), 40) << "its branch stays";
+
+    // Anything that is more than what git already deleted stops it, and the worktree is whole again for a look.
+    const QString touched = addWorktree(repo, "touched");
+    ASSERT_TRUE(QFile::remove(touched + "/.git"));
+    writeFile(touched + "/new.txt", "the user's new file\n");
+    EXPECT_EQ(removing(home, seen(touched, repo, State::partlyRemoved())), (Failure{Failure::Case::changed, {}}));
+    EXPECT_TRUE(exists(touched + "/new.txt"));
+    EXPECT_TRUE(exists(touched + "/.git")) << "git put its link back";
+    const QString edited = addWorktree(repo, "edited");
+    ASSERT_TRUE(QFile::remove(edited + "/.git"));
+    writeFile(edited + "/more.txt", "changed\n");
+    EXPECT_EQ(removing(home, seen(edited, repo, State::partlyRemoved())), (Failure{Failure::Case::changed, {}}));
+    EXPECT_TRUE(exists(edited + "/more.txt"));
+}

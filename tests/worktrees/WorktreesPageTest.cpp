@@ -170,6 +170,9 @@ TEST(WorktreesPageRules, TheStateTable) {
         {State::orphaned(), "Unknown to git", DiskStyle::Plain, false,
          "Not a worktree git knows, so not checked for unsaved work", "trash", "Move the folder to the Trash",
          "A folder git does not list as a worktree of this repository."},
+        {State::partlyRemoved(), "Partly removed", DiskStyle::Plain, false, "Git stopped part-way through removing it",
+         "finish", "Let git finish removing it",
+         "Git began removing this worktree and stopped before it finished. Git can finish it."},
         {State::unchecked("On an external disk"), "Not checked", DiskStyle::Plain, false, "On an external disk", "show",
          "Show the folder in the file manager", "Git was not run in this checkout."},
         {State::unsaved({"notes.md"}), "1 unsaved file", DiskStyle::Warn, false, "notes.md", "show",
@@ -240,6 +243,14 @@ TEST(WorktreesPageRules, RowQuestions) {
                                             "It takes 3 MB, which comes back when you empty the Trash."));
     EXPECT_EQ(Model::trashQuestion(tree("/r/.w/lost", State::orphaned()), {}).message,
               QStringLiteral("Git has no record of this folder, so it was not checked for unsaved work."));
+
+    // One git stopped removing is finished by git, never put in the Trash.
+    const DiskQuestion finish = Model::finishQuestion(tree("/r/.w/half", State::partlyRemoved(), 3'000'000), {});
+    EXPECT_EQ(finish.title, QStringLiteral("Let git finish removing \u201Chalf\u201D?"));
+    EXPECT_EQ(finish.confirm, QStringLiteral("Finish"));
+    EXPECT_EQ(finish.message, QStringLiteral("Frees 3 MB. Git began removing it and stopped before it finished. Git "
+                                             "puts back its link, checks that only what it already deleted is missing, "
+                                             "and removes the rest."));
 }
 
 TEST(WorktreesPageRules, CardsShowSevenOrSixAndTheMoreButtonStaysUsed) {
