@@ -15,7 +15,8 @@ struct WorktreeRegistry;
 // One agent worktree of a scan, and the questions about agent worktrees that the scanners ask of the file
 // system: where other agent tools keep their worktrees, which tool's folder a path lies in, and which main
 // checkout a linked git worktree belongs to. A plain value; the functions are stateless, log and throw
-// nothing and are safe on any thread. git is never run by them: the ".git" link files are read directly.
+// nothing and are safe on any thread. The path helpers run no git (they read ".git" link files, to tell which
+// repository a session's usage belongs to); the state check, on which every removal rests, asks git instead.
 struct Worktree {
     // The outcome of a worktree's check. Only `unsaved` and `unchecked` carry a payload; two states are equal
     // when their cases and payloads are.
