@@ -83,7 +83,11 @@ std::map<QString, QString> WorktreeSnapshot::registeredWorktrees(const WorktreeR
 std::map<QString, QString> WorktreeSnapshot::registeredWorktrees(const QString &root,
                                                                  const Worktree::ToolRoots &toolRoots,
                                                                  const WorktreeGit *git) {
-    if (toolRoots.empty() || git == nullptr || !hasGitEntry(root)) {
+    // Without any tool's folder on the disk there is nothing of theirs to ask git about.
+    const bool anyToolFolder = std::any_of(toolRoots.begin(), toolRoots.end(), [](const auto &tool) {
+        return WorktreeSharing::isFolder(Worktree::resolved(tool.first));
+    });
+    if (!anyToolFolder || git == nullptr || !hasGitEntry(root)) {
         return {};
     }
     const std::optional<WorktreeRegistry> registry = WorktreeRegistry::read(root, *git);
