@@ -4,12 +4,12 @@
 // without leading spaces and tabs or the trailing white space git drops), joined to the worktree when relative;
 // a path written as git writes it, "gitdir: <path>\n", is read back exactly, line breaks inside it included;
 // the main checkout found from inside a worktree is the part before the last "/.git/worktrees/" of that
-// folder. A registered worktree is found exactly when its gitdir file names its ".git" file (followed by any
-// white space), and only worktrees inside another tool's folder are ever found.
+// folder. git's worktree list (`git worktree list --porcelain -z`) gives only absolute, standardized paths that
+// name a commit, and a path git lists, line breaks and all, is read back whole.
 #include "FuzzSupport.h"
 
 #include "worktrees/Worktree.h"
-#include "worktrees/WorktreeSnapshot.h"
+#include "worktrees/WorktreeRegistry.h"
 
 #include <QDir>
 #include <QStringDecoder>
@@ -83,23 +83,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                     "a path written as git writes it is not read back");
     }
 
-    // The repository's record of the worktree.
-    const Worktree::ToolRoots roots = Worktree::otherToolRoots(home);
-    fuzz::writeFile(repository + QStringLiteral("/.git/worktrees/feature/gitdir"), gitdir);
-    const std::map<QString, QString> registered = WorktreeSnapshot::registeredWorktrees(repository, roots);
-    QByteArray recorded = gitdir;
-    while (!recorded.isEmpty() && QByteArray(" \t\r\n").contains(recorded.back())) {
-        recorded.chop(1);
+    // git's list of worktrees: the second part of the input as the list itself, and as one path git lists.
+    const QString listing = QString::fromUtf8(gitdir);
+    for (const WorktreeRegistry::Entry &entry : WorktreeRegistry::parse(listing)) {
+        fuzz::check(entry.path.startsWith(QLatin1Char('/')) && entry.path == Worktree::standardized(entry.path),
+                    "a listed worktree's path is not absolute and standardized");
+        fuzz::check(entry.bare || (!entry.head.isEmpty() && entry.head.count(QLatin1Char('0')) != entry.head.size()),
+                    "a listed worktree names no commit");
     }
-    const bool names = recorded == QFile::encodeName(worktree + QStringLiteral("/.git"));
-    fuzz::check(registered.size() <= 1, "more worktrees were found than are registered");
-    for (const auto &[folder, tool] : registered) {
-        fuzz::check(folder.startsWith(toolRoot + QLatin1Char('/')) && tool == QStringLiteral("Paseo"),
-                    "a worktree outside the other tool's folder was found");
-    }
-    if (names) {
-        fuzz::check(registered.size() == 1 && registered.begin()->first == worktree,
-                    "the registered worktree was not found");
+    const QString listed = decoder(gitdir);
+    if (!decoder.hasError() && !listed.contains(QChar(0)) && listed.startsWith(QLatin1Char('/'))) {
+        const QString head = QStringLiteral("0123456789abcdef0123456789abcdef01234567");
+        const QString written = QStringLiteral("worktree ") + listed + QChar(0) + QStringLiteral("HEAD ") + head +
+                                QChar(0) + QStringLiteral("branch refs/heads/feature") + QChar(0) + QChar(0);
+        const std::vector<WorktreeRegistry::Entry> read = WorktreeRegistry::parse(written);
+        fuzz::check(read.size() == 1 && read.front().path == Worktree::standardized(listed) &&
+                        read.front().head == head && read.front().branch == QStringLiteral("feature"),
+                    "a path git lists is not read back whole");
     }
     return 0;
 }
