@@ -403,8 +403,8 @@ private:
                                   '/' + worktreeName_ + '\0';
         bool made = ::flock(record_.get(), LOCK_EX) == 0 && writeAll(record_.get(), header) &&
                     ::fsync(record_.get()) == 0 &&
-                    ::renameat2(journalFolder_.get(), unfinished.constData(), journalFolder_.get(),
-                                random.constData(), RENAME_NOREPLACE) == 0;
+                    ::renameat2(journalFolder_.get(), unfinished.constData(), journalFolder_.get(), random.constData(),
+                                RENAME_NOREPLACE) == 0;
         const int error = errno;
         if (!made) {
             ::unlinkat(journalFolder_.get(), unfinished.constData(), 0);
@@ -485,8 +485,7 @@ Settled settleRecord(const QString &journal, int journalFolder, const QByteArray
     StashRecord record{fields[3].mid(holdingBytes.size() + 1), {}};
     if (!holdingBytes.startsWith('/') || !fields[2].startsWith(holdingBytes + '/') ||
         !fields[3].startsWith(holdingBytes + '/') || !validName(stashName) ||
-        !stashName.startsWith(QFile::encodeName(WorktreeRemover::stashPrefix())) ||
-        !validName(record.worktreeName)) {
+        !stashName.startsWith(QFile::encodeName(WorktreeRemover::stashPrefix())) || !validName(record.worktreeName)) {
         return Settled::left;
     }
     readEntries(fields, 4, record);
@@ -954,11 +953,11 @@ std::optional<Failure> WorktreeRemover::remove(const Worktree &tree, const Workt
         // would read as deleted files.
         const bool back = stash.putBack();
         using Kind = WorktreeGit::Ending::Kind;
-        Failure stopped = partlyRemoved(tree.path, git)      ? Failure{Failure::Case::unfinished, {}}
+        Failure stopped = partlyRemoved(tree.path, git)    ? Failure{Failure::Case::unfinished, {}}
                           : ending.kind == Kind::timedOut  ? Failure{Failure::Case::timedOut, {}}
                           : ending.kind == Kind::signalled ? Failure{Failure::Case::stopped, {}}
-                          : ending.result                  ? Failure{Failure::Case::git, ending.result->output.trimmed()}
-                                                           : Failure{Failure::Case::git, {}};
+                          : ending.result ? Failure{Failure::Case::git, ending.result->output.trimmed()}
+                                          : Failure{Failure::Case::git, {}};
         if (!back) {
             stopped.payload = stopped.kind == Failure::Case::git
                                   ? stopped.text() + QLatin1Char(' ') + stash.strandedText()

@@ -585,21 +585,22 @@ QStringList journalEntries() {
 struct CrashCopy {
     // The script's part that copies them; git then goes on with what follows.
     static QByteArray script() {
-        return "mkdir -p \"$0.crash\" \"$0.journal\"; cp -a \"${tree%/*}\"/.tarnwick-removing-* \"$0.crash/\"; cp -a '" +
-               QFile::encodeName(WorktreeRemover::journalFolder()) + "'/. \"$0.journal/\"; ";
+        const QByteArray journal = QFile::encodeName(WorktreeRemover::journalFolder());
+        return "mkdir -p \"$0.crash\" \"$0.journal\"; cp -a \"${tree%/*}\"/.tarnwick-removing-* \"$0.crash/\"; " +
+               ("cp -a '" + journal + "'/. \"$0.journal/\"; ");
     }
     // Lays the copies back: the stashes into `holding`, the records into the journal. The stash's name.
     static QString layBack(const TempHome &home, const QString &holding) {
         QString name;
-        for (const QString &stash : QDir(home.file("bin/git.crash")).entryList(QDir::Dirs | QDir::Hidden |
-                                                                                QDir::NoDotAndDotDot)) {
+        for (const QString &stash :
+             QDir(home.file("bin/git.crash")).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
             EXPECT_TRUE(QDir().rename(home.file("bin/git.crash/" + stash), holding + '/' + stash));
             name = stash;
         }
         QDir().mkpath(WorktreeRemover::journalFolder());
         for (const QString &record : QDir(home.file("bin/git.journal")).entryList(QDir::Files | QDir::Hidden)) {
-            EXPECT_TRUE(QDir().rename(home.file("bin/git.journal/" + record),
-                                      WorktreeRemover::journalFolder() + '/' + record));
+            EXPECT_TRUE(
+                QDir().rename(home.file("bin/git.journal/" + record), WorktreeRemover::journalFolder() + '/' + record));
         }
         EXPECT_FALSE(name.isEmpty());
         return name;
@@ -627,9 +628,9 @@ TEST(WorktreeRemover, TheJournalNamesTheStashBeforeAnythingMoves) {
     EXPECT_EQ(WorktreeRemover::stashPrefix() + records.front(), stashes.front()) << "one record per stash";
     const QString holding = made.repo + "/.claude/worktrees";
     QByteArray expected;
-    for (const QString &field : {QString("tarnwick-worktree-removal-1"), holding, holding + '/' + stashes.front(),
-                                 made.tree, QString("0"), QString("node_modules"), QString("1"), QString("target"),
-                                 QString("2"), QString("web/node_modules")}) {
+    for (const QString &field :
+         {QString("tarnwick-worktree-removal-1"), holding, holding + '/' + stashes.front(), made.tree, QString("0"),
+          QString("node_modules"), QString("1"), QString("target"), QString("2"), QString("web/node_modules")}) {
         expected += QFile::encodeName(field) + '\0';
     }
     EXPECT_EQ(home.read("bin/git.journal/" + records.front()), expected);
