@@ -198,7 +198,9 @@ bool settleHeld(const QString &holding, int holdingFolder, int stash, const QByt
                 return false;
             }
         }
-        if (ownRecord && ::unlinkat(stash, ownRecordName.constData(), 0) != 0 && errno != ENOENT) {
+        if (ownRecord &&
+            !platform::TreeRemoval::remove(stashPath + QLatin1Char('/') + QFile::decodeName(ownRecordName), holding)
+                 .isEmpty()) {
             return false;
         }
         return platform::TreeRemoval::remove(stashPath, holding).isEmpty();
@@ -231,8 +233,9 @@ bool settleHeld(const QString &holding, int holdingFolder, int stash, const QByt
         return false;
     }
     if (ownRecord) {
-        ::unlinkat(stash, ownRecordName.constData(), 0);
+        platform::TreeRemoval::remove(stashPath + QLatin1Char('/') + QFile::decodeName(ownRecordName), holding);
     }
+    // Emptied, it goes; anything else in it keeps it.
     return ::unlinkat(holdingFolder, stashName.constData(), AT_REMOVEDIR) == 0;
 }
 
@@ -368,7 +371,8 @@ private:
             const QByteArray random = QByteArray::number(QRandomGenerator::system()->generate64(), 16);
             const QByteArray name = QFile::encodeName(WorktreeRemover::stashPrefix()) + random;
             if (!startRecord(random, name)) {
-                if (errno == EEXIST) {
+                // Taken, or settled away as a leftover in the moment before it was locked: another name.
+                if (errno == EEXIST || errno == ENOENT) {
                     continue;
                 }
                 return false;
@@ -390,7 +394,8 @@ private:
     }
 
     // Writes the record's header under a name no scan settles by, locks it and syncs it, then gives it its name
-    // (never over another's) and syncs the folder. errno is EEXIST when the name is taken.
+    // (never over another's) and syncs the folder. errno is EEXIST when the name is taken, ENOENT when a scan took
+    // the unfinished record for a leftover.
     bool startRecord(const QByteArray &random, const QByteArray &stashName) {
         const QByteArray unfinished = '.' + random + unfinishedEnding;
         record_.reset(::openat(journalFolder_.get(), unfinished.constData(),
@@ -407,7 +412,7 @@ private:
                                 RENAME_NOREPLACE) == 0;
         const int error = errno;
         if (!made) {
-            ::unlinkat(journalFolder_.get(), unfinished.constData(), 0);
+            platform::TreeRemoval::remove(journal_ + QLatin1Char('/') + QFile::decodeName(unfinished), journal_);
             record_.reset(-1);
             errno = error;
             return false;
