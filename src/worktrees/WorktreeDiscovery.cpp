@@ -217,6 +217,7 @@ WorktreeSnapshot::scanRepository(const QString &root, const SessionFolders &sess
 }
 
 WorktreeSnapshot WorktreeSnapshot::scan(const ScanInputs &inputs) {
+    WorktreeRemover::settleJournal(); // what a stopped removal left moved aside, wherever it lies
     WorktreeSnapshot snapshot;
     snapshot.scannedAt = inputs.now;
     const SessionFolders sessions = sessionFolders(inputs.claudeDirectory + QStringLiteral("/projects"), inputs.now);

@@ -59,6 +59,12 @@ WorktreeGit::WorktreeGit(QString binary, std::chrono::milliseconds killGrace,
 std::optional<WorktreeGit::Result> WorktreeGit::run(const QStringList &arguments, const QString &folder,
                                                     const std::map<QString, QString> &environment, bool captureErrors,
                                                     std::chrono::milliseconds timeout) const {
+    return runEnding(arguments, folder, environment, captureErrors, timeout).result;
+}
+
+WorktreeGit::Ending WorktreeGit::runEnding(const QStringList &arguments, const QString &folder,
+                                           const std::map<QString, QString> &environment, bool captureErrors,
+                                           std::chrono::milliseconds timeout) const {
     platform::ProcessRequest request;
     request.program = binary_;
     request.arguments = QStringList{QStringLiteral("-c"), QStringLiteral("core.fsmonitor=false"),
@@ -80,12 +86,18 @@ std::optional<WorktreeGit::Result> WorktreeGit::run(const QStringList &arguments
     request.killGrace = killGrace_;
 
     const platform::ProcessResult result = platform::ProcessRunner::runAndWait(request);
-    // A cut-off output (a status list, say) would read as something it is not: no answer at all.
-    if (result.failedToStart || result.timedOut || result.signal != 0 || result.exitCode < 0 ||
-        result.stdoutTruncated) {
-        return std::nullopt;
+    // The runner's own SIGTERM and SIGKILL end a run past its time-out too: the time-out is told first.
+    if (result.timedOut) {
+        return Ending{Ending::Kind::timedOut, std::nullopt};
     }
-    return Result{result.exitCode, QString::fromUtf8(result.stdoutData)};
+    if (!result.failedToStart && result.signal != 0) {
+        return Ending{Ending::Kind::signalled, std::nullopt};
+    }
+    // A cut-off output (a status list, say) would read as something it is not: no answer at all.
+    if (result.failedToStart || result.exitCode < 0 || result.stdoutTruncated) {
+        return Ending{Ending::Kind::unanswered, std::nullopt};
+    }
+    return Ending{Ending::Kind::exited, Result{result.exitCode, QString::fromUtf8(result.stdoutData)}};
 }
 
 QString WorktreeGit::programKeysPattern() {

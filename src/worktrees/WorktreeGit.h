@@ -25,6 +25,20 @@ public:
         QString output;
         bool operator==(const Result &) const = default;
     };
+    // How a run ended, for a caller whose words differ between git stopped by its time-out and git ended by a
+    // signal before it (another program's kill, the session's end, a crash).
+    struct Ending {
+        enum class Kind {
+            exited,     // `result` holds its status and output
+            timedOut,   // ended by the runner for going past its time-out
+            signalled,  // ended by a signal before its time-out
+            unanswered, // it could not be started, or its output went past the size cap
+        };
+        Kind kind = Kind::unanswered;
+        // Set for `exited` only.
+        std::optional<Result> result;
+        bool operator==(const Ending &) const = default;
+    };
 
     // The time-out of removing a worktree (unless a runner is made with another), and of every other call.
     static constexpr std::chrono::seconds defaultRemovalTimeout{120};
@@ -61,6 +75,10 @@ public:
     std::optional<Result> run(const QStringList &arguments, const QString &folder,
                               const std::map<QString, QString> &environment = {}, bool captureErrors = false,
                               std::chrono::milliseconds timeout = callTimeout) const;
+    // The same run, saying how it ended when git did not end by exiting.
+    Ending runEnding(const QStringList &arguments, const QString &folder,
+                     const std::map<QString, QString> &environment = {}, bool captureErrors = false,
+                     std::chrono::milliseconds timeout = callTimeout) const;
 
     // Why git may not be used in `folder` (a main checkout or a worktree), worded for the user; absent when it
     // may. Only the repository's own and the worktree's own configuration refuse; keys in the user's global or

@@ -82,10 +82,8 @@ void WorktreeMonitor::dropKeptRefs() {
     // On the monitor's own pool, whose end the monitor waits for; nothing waits for the answer.
     DebugLog *const logTo = &log();
     pool_->start([git = *git_, roots, logTo] {
-        int dropped = 0;
-        for (const QString &root : roots) {
-            dropped += WorktreeRemover::dropReachableKeptRefs(git, root);
-        }
+        // Also in the repositories a removal left without worktrees, which no scan lists any more.
+        const int dropped = WorktreeRemover::dropKeptRefs(git, roots);
         if (dropped > 0) {
             logTo->logFromAnyThread(
                 QStringLiteral("Worktrees: dropped %1 kept refs whose commits a branch or tag holds again")

@@ -71,7 +71,8 @@ public:
 private:
     QDateTime now() const;
     DebugLog &log() const;
-    // Drops, on the pool, the kept refs of the scanned repositories whose commits are reachable again.
+    // Drops, on the pool, the kept refs whose commits are reachable again, of the scanned repositories and of those
+    // a removal recorded making one in.
     void dropKeptRefs();
     void dropFromSnapshot(const QString &path);
     // Scanned worktrees that a removal finished with while the scan ran: the scan must not bring them back.

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <set>
 
@@ -405,26 +407,271 @@ TEST_F(CleanUpTrap, AGitStoppedByItsLimitHalfWayIsSaidAsItIsAndPutsBackWhatWasMo
     expectTheTrapsHeld();
 }
 
+namespace {
+
+// The removals' journal in the app's state folder.
+QStringList journalEntries() {
+    return QDir(WorktreeRemover::journalFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// The script's part that copies a removal's stash and journal aside as they stand while git works: what a crash at
+// that moment leaves. git then goes on with what follows.
+QByteArray crashCopy() {
+    return "mkdir -p \"$0.crash\" \"$0.journal\"; cp -a \"${tree%/*}\"/.tarnwick-removing-* \"$0.crash/\"; cp -a '" +
+           QFile::encodeName(WorktreeRemover::journalFolder()) + "'/. \"$0.journal/\"; ";
+}
+
+// Lays the copies back as the crash left them, the stash into `holding` and its record into the journal, under the
+// names they had. The stash's path.
+QString layBackTheCrash(const TrapHome &home, const QString &holding) {
+    QString stash;
+    const QString copies = home.path("bin/git.crash");
+    for (const QString &name : QDir(copies).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        stash = holding + '/' + name;
+        EXPECT_TRUE(QDir().rename(copies + '/' + name, stash));
+    }
+    const QString records = home.path("bin/git.journal");
+    QDir().mkpath(WorktreeRemover::journalFolder());
+    for (const QString &name : QDir(records).entryList(QDir::Files | QDir::Hidden)) {
+        EXPECT_TRUE(QDir().rename(records + '/' + name, WorktreeRemover::journalFolder() + '/' + name));
+    }
+    EXPECT_EQ(tarnwick::platform::TreeRemoval::remove(copies, home.path("bin")), "");
+    EXPECT_EQ(tarnwick::platform::TreeRemoval::remove(records, home.path("bin")), "");
+    EXPECT_FALSE(stash.isEmpty()) << "nothing was moved aside";
+    return stash;
+}
+
+// The manifest without the scripted git and what it wrote beside itself.
+TrapHome::Manifest withoutTheScriptedGit(TrapHome::Manifest manifest) {
+    std::erase_if(manifest, [](const auto &entry) { return entry.first == "bin" || entry.first.startsWith("bin/"); });
+    return manifest;
+}
+
+// The paths whose entries differ between two manifests, one a line: readable where a whole manifest is not.
+std::string differences(const TrapHome::Manifest &before, const TrapHome::Manifest &after) {
+    QStringList changed;
+    for (const auto &[path, what] : after) {
+        if (const auto was = before.find(path); was == before.end() || was->second != what) {
+            changed.append(path);
+        }
+    }
+    for (const auto &entry : before) {
+        if (!after.count(entry.first)) {
+            changed.append(entry.first);
+        }
+    }
+    return changed.join('\n').toStdString();
+}
+
+// The session Claude Code leaves for a folder it worked in, long ago by the home's clock.
+void sessionIn(TrapHome &home, const QString &project, const QString &folder) {
+    home.temp.write(".claude/projects/" + project + "/s.jsonl",
+                    R"({"type":"user","cwd":")" + folder.toUtf8() + "\"}\n");
+}
+
+Worktree scanned(const tarnwick::WorktreeMonitor &monitor, const QString &path) {
+    for (const Worktree &each : monitor.snapshot()->allTrees()) {
+        if (each.path == path) {
+            return each;
+        }
+    }
+    ADD_FAILURE() << "no worktree " << path.toStdString();
+    return {};
+}
+
+} // namespace
+
 TEST_F(CleanUpTrap, WhatACrashLeftMovedAsideIsPutBackByTheNextLook) {
     look();
     const QString chosen = "code/app/.claude/worktrees/merged-ok";
     const TrapHome::Manifest before = home.manifest({});
-    // The folders moved aside as they stand while git works, kept as a crash at that moment would leave them.
+    // The folders moved aside and their journal as they stand while git works, kept as a crash at that moment would
+    // leave them.
     TrapWorktrees crashing(home.preferences, &home.clock, &home.log,
-                           scriptedGit(home, "cp -a \"${tree%/*}\"/.tarnwick-removing-* \"$0.crash\"; exit 1",
-                                       WorktreeGit::defaultRemovalTimeout));
+                           scriptedGit(home, crashCopy() + "exit 1", WorktreeGit::defaultRemovalTimeout));
     runTask(crashing.refresh(false, 0), std::chrono::minutes(2));
     runTask(crashing.remove({tree(chosen)}), std::chrono::minutes(2));
     ASSERT_EQ(tarnwick::platform::TreeRemoval::remove(home.path(chosen + "/node_modules"), home.path(chosen)), "");
-    ASSERT_TRUE(
-        QDir().rename(home.path("bin/git.crash"), home.path("code/app/.claude/worktrees/.tarnwick-removing-1")));
+    const QString stash = layBackTheCrash(home, home.path("code/app/.claude/worktrees"));
 
     look();
-    EXPECT_FALSE(home.exists("code/app/.claude/worktrees/.tarnwick-removing-1"));
-    TrapHome::Manifest after = home.manifest({});
-    after.erase("bin");
-    after.erase("bin/git");
-    EXPECT_EQ(after, before);
+    EXPECT_FALSE(QFileInfo::exists(stash));
+    EXPECT_EQ(journalEntries(), QStringList{});
+    EXPECT_EQ(differences(before, withoutTheScriptedGit(home.manifest({}))), "");
+    expectTheTrapsHeld();
+}
+
+// A logout's SIGKILL inside the deletion of a big stash, once git removed the worktree: the journal still says what
+// the stash is, and the next look finishes deleting it.
+TEST_F(CleanUpTrap, ACrashInsideAStashsDeletionIsFinishedByTheNextLook) {
+    look();
+    const QString chosen = "code/app/.claude/worktrees/merged-ok";
+    const TrapHome::Manifest before = home.manifest({chosen});
+    TrapWorktrees crashing(home.preferences, &home.clock, &home.log,
+                           scriptedGit(home, crashCopy(), WorktreeGit::defaultRemovalTimeout));
+    runTask(crashing.refresh(false, 0), std::chrono::minutes(2));
+    runTask(crashing.remove({tree(chosen)}), std::chrono::minutes(2));
+    EXPECT_FALSE(home.exists(chosen)) << crashing.kept().join('\n').toStdString();
+    const QString stash = layBackTheCrash(home, home.path("code/app/.claude/worktrees"));
+    // Part of what it held is gone already.
+    ASSERT_EQ(tarnwick::platform::TreeRemoval::remove(stash + "/0/pkg/index.js", stash), "");
+    EXPECT_FALSE(QFileInfo::exists(stash + "/moved")) << "its record is in the journal, not among what is deleted";
+
+    runTask(home.worktreeMonitor().refresh(false, 0), std::chrono::minutes(2));
+    EXPECT_FALSE(QFileInfo::exists(stash));
+    EXPECT_EQ(journalEntries(), QStringList{});
+    EXPECT_EQ(differences(before, withoutTheScriptedGit(home.manifest({chosen}))), "");
+    expectTheTrapsHeld();
+}
+
+// Another tool's holding folder whose last worktree git removed is listed by no scan any more: the journal still
+// leads the next look to the stash the crash left there.
+TEST_F(CleanUpTrap, AStashInAnotherToolsHoldingFolderIsSettledOnceGitRemovedItsLastWorktree) {
+    look();
+    const QString repo = tarnwick::test::makeRepo(home.temp, "code/t3app");
+    tarnwick::test::commitFile(repo, ".gitignore", "/node_modules/\n", "ignores");
+    const QString chosen = ".t3/worktrees/t3app/feature";
+    const QString path = tarnwick::test::addWorktree(repo, "feature", home.path(chosen));
+    home.temp.write(chosen + "/node_modules/pkg/index.js", QByteArray(4000, 'n'));
+    sessionIn(home, "t3", path);
+    TrapWorktrees crashing(home.preferences, &home.clock, &home.log,
+                           scriptedGit(home, crashCopy(), WorktreeGit::defaultRemovalTimeout));
+    runTask(crashing.refresh(false, 0), std::chrono::minutes(2));
+    const Worktree feature = scanned(crashing, path);
+    EXPECT_EQ(feature.state, Worktree::State::merged());
+    EXPECT_EQ(feature.tool, QString("T3 Code"));
+    const TrapHome::Manifest before = withoutTheScriptedGit(home.manifest({chosen}));
+    runTask(crashing.remove({feature}), std::chrono::minutes(2));
+    EXPECT_FALSE(home.exists(chosen)) << crashing.kept().join('\n').toStdString();
+    const QString stash = layBackTheCrash(home, home.path(".t3/worktrees/t3app"));
+
+    runTask(home.worktreeMonitor().refresh(false, 0), std::chrono::minutes(2));
+    EXPECT_FALSE(QFileInfo::exists(stash));
+    EXPECT_EQ(journalEntries(), QStringList{});
+    EXPECT_EQ(differences(before, withoutTheScriptedGit(home.manifest({chosen}))), "");
+    expectTheTrapsHeld();
+}
+
+// A repository whose last worktree was a detached one is listed by no scan once it is removed: its kept ref is still
+// dropped once a branch holds the commit again, and the repository is then forgotten.
+TEST_F(CleanUpTrap, KeptRefsOfARepositoryWithNoWorktreeLeftAreDropped) {
+    look();
+    const QString repo = tarnwick::test::makeRepo(home.temp, "code/lone");
+    const QString chosen = "code/lone/.claude/worktrees/lone";
+    tarnwick::test::gitOk(repo, {"worktree", "add", "-q", "--detach", home.path(chosen)});
+    tarnwick::test::commitFile(home.path(chosen), "lone.txt", "only here\n", "lone work");
+    const QString commit = tarnwick::test::gitOk(home.path(chosen), {"rev-parse", "HEAD"});
+    sessionIn(home, "lone", repo);
+    runTask(home.worktreeMonitor().refresh(false, 0), std::chrono::minutes(2));
+    const Worktree lone = tree(chosen);
+    EXPECT_EQ(lone.state, Worktree::State::unmerged());
+    const TrapHome::Manifest before = home.manifest({chosen});
+    runTask(home.worktreeMonitor().remove({lone}), std::chrono::minutes(2));
+    EXPECT_FALSE(home.exists(chosen)) << home.worktreeMonitor().kept().join('\n').toStdString();
+    EXPECT_EQ(tarnwick::test::gitOk(repo, {"rev-parse", "--verify", WorktreeRemover::keptRef(commit)}), commit);
+    for (const auto &repository : home.worktreeMonitor().snapshot()->repositories) {
+        EXPECT_NE(repository.root, repo) << "no worktree of it is left to list it";
+    }
+    EXPECT_TRUE(WorktreeRemover::keptRefRepositories().contains(repo));
+
+    tarnwick::test::gitOk(repo, {"branch", "rescued", commit});
+    runTask(home.worktreeMonitor().refresh(false, 0), std::chrono::minutes(2));
+    EXPECT_TRUE(tarnwick::test::waitUntil(
+        [&] {
+            return gitFixture(repo, {"for-each-ref", "refs/tarnwick/kept/"}).stdoutData.isEmpty();
+        },
+        std::chrono::minutes(2)));
+    EXPECT_TRUE(tarnwick::test::waitUntil([&] { return !WorktreeRemover::keptRefRepositories().contains(repo); },
+                                          std::chrono::minutes(2)));
+    EXPECT_EQ(differences(before, home.manifest({chosen})), "");
+    expectTheTrapsHeld();
+}
+
+// git ended by a signal 30 ms in, long before its limit, with nothing of the worktree gone: no time-out is said.
+TEST_F(CleanUpTrap, AGitEndedByASignalIsSaidAsItIsAndPutsBackWhatWasMoved) {
+    look();
+    const QString chosen = "code/app/.claude/worktrees/merged-ok";
+    TrapWorktrees killed(home.preferences, &home.clock, &home.log,
+                         scriptedGit(home, "sleep 0.03; kill -KILL $$", WorktreeGit::defaultRemovalTimeout));
+    runTask(killed.refresh(false, 0), std::chrono::minutes(2));
+    const TrapHome::Manifest before = home.manifest({});
+    runTask(killed.remove({tree(chosen)}), std::chrono::minutes(2));
+    EXPECT_EQ(differences(before, home.manifest({})), "");
+    EXPECT_TRUE(home.exists(chosen + "/node_modules/pkg/index.js"));
+    const QString kept = killed.kept().join('\n');
+    EXPECT_TRUE(kept.contains("merged-ok: Git was stopped before it removed it.")) << kept.toStdString();
+    EXPECT_FALSE(kept.contains("in time")) << kept.toStdString();
+    EXPECT_EQ(journalEntries(), QStringList{});
+    expectTheTrapsHeld();
+}
+
+// A patched package committed inside node_modules: while the folder is moved aside its tracked file reads as deleted,
+// so what was moved is back before git's refusal is judged, and the refusal is said as git's own.
+TEST_F(CleanUpTrap, AMovedFolderHoldingATrackedFileIsBackBeforeTheRefusalIsJudged) {
+    look();
+    const QString repo = tarnwick::test::makeRepo(home.temp, "code/patched");
+    tarnwick::test::commitFile(repo, ".gitignore", "node_modules/\n", "ignores");
+    tarnwick::test::commitFile(repo, "package.json", "{}\n", "a package");
+    home.temp.write("code/patched/node_modules/patched/index.js", "patched\n");
+    tarnwick::test::gitOk(repo, {"add", "-f", "node_modules/patched/index.js"});
+    tarnwick::test::gitOk(repo, {"commit", "-q", "-m", "a patched package"});
+    const QString chosen = "code/patched/.claude/worktrees/patched";
+    tarnwick::test::addWorktree(repo, "patched");
+    home.temp.write(chosen + "/node_modules/pkg/index.js", QByteArray(3000, 'p'));
+    sessionIn(home, "patched", repo);
+    runTask(home.worktreeMonitor().refresh(false, 0), std::chrono::minutes(2));
+    const Worktree patched = tree(chosen);
+    EXPECT_EQ(patched.state, Worktree::State::merged());
+    const TrapHome::Manifest before = home.manifest({});
+    runTask(home.worktreeMonitor().remove({patched}), std::chrono::minutes(2));
+    EXPECT_EQ(differences(before, home.manifest({})), "");
+    const QString kept = home.worktreeMonitor().kept().join('\n');
+    EXPECT_TRUE(kept.contains("contains modified or untracked files")) << kept.toStdString();
+    EXPECT_FALSE(kept.contains("already gone")) << kept.toStdString();
+    EXPECT_EQ(journalEntries(), QStringList{});
+    expectTheTrapsHeld();
+}
+
+// The ignored files the user agreed to lose step aside with the rebuildable folders before git runs, so that git's
+// part under its limit stays small; they come back when git refuses, and go with the stash once git removed it.
+TEST_F(CleanUpTrap, TheIgnoredFilesTheUserAgreedToLoseStepAsideBeforeGit) {
+    look();
+    const QString chosen = "code/app/.claude/worktrees/ignored";
+    const Worktree ignored = tree(chosen);
+    EXPECT_EQ(ignored.state, Worktree::State::holdsIgnored());
+    EXPECT_EQ(ignored.ignored, (QStringList{".env", "notes"}));
+    const TrapHome::Manifest before = home.manifest({chosen});
+    struct Case {
+        const char *name;
+        QByteArray after; // what the scripted git does once it has looked
+        bool removed;
+    };
+    const Case cases[] = {
+        {"git refuses", "echo 'fatal: busy'; exit 1", false},
+        {"git removes it", "", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // What git finds in the worktree when it is asked to remove it.
+        TrapWorktrees scripted(
+            home.preferences, &home.clock, &home.log,
+            scriptedGit(home, "find \"$tree\" -path \"$tree/.git\" -prune -o -print | sort > \"$0.seen\"; " + c.after,
+                        WorktreeGit::defaultRemovalTimeout));
+        runTask(scripted.remove({ignored}), std::chrono::minutes(2));
+        QFile seenByGit(home.path("bin/git.seen"));
+        ASSERT_TRUE(seenByGit.open(QIODevice::ReadOnly));
+        const QString seen = QString::fromUtf8(seenByGit.readAll()).replace(home.path(chosen), "");
+        EXPECT_EQ(seen, "\n/.gitignore\n/README\n");
+        EXPECT_EQ(home.exists(chosen), !c.removed) << scripted.kept().join('\n').toStdString();
+        if (!c.removed) {
+            EXPECT_TRUE(scripted.kept().join('\n').contains("fatal: busy"));
+            EXPECT_EQ(home.temp.read(chosen + "/.env"), "SECRET=1\n");
+            EXPECT_EQ(home.temp.read(chosen + "/notes/todo.md"), "- the user's notes\n");
+        }
+        EXPECT_EQ(journalEntries(), QStringList{});
+        EXPECT_EQ(differences(before, withoutTheScriptedGit(home.manifest({chosen}))), "");
+    }
+    EXPECT_TRUE(home.exists("code/app/.gitignore"));
     expectTheTrapsHeld();
 }
 

@@ -197,6 +197,37 @@ TEST(WorktreeGitRun, WhatDidNotEndByExitingGivesNoResult) {
         << "git could not be started";
 }
 
+// For a caller whose words differ, the run says how it ended: a signal long before the time-out is no time-out.
+TEST(WorktreeGitRun, TellsTheTimeOutFromASignal) {
+    TempHome home;
+    using Kind = WorktreeGit::Ending::Kind;
+    struct Case {
+        const char *name;
+        QByteArray script;
+        std::chrono::milliseconds timeout;
+        Kind kind;
+        std::optional<WorktreeGit::Result> result;
+    };
+    const Case cases[] = {
+        {"ExitsWithAStatus", "echo refused; exit 3\n", 20s, Kind::exited, WorktreeGit::Result{3, "refused\n"}},
+        {"KilledBySignal", "echo partial; kill -KILL $$\n", 20s, Kind::signalled, std::nullopt},
+        {"TerminatedBySignal", "echo partial; kill -TERM $$\n", 20s, Kind::signalled, std::nullopt},
+        {"HangsPastTheTimeOut", "echo partial; exec sleep 30\n", 300ms, Kind::timedOut, std::nullopt},
+        {"IgnoresSigterm", "trap '' TERM; echo partial; while :; do sleep 1; done\n", 300ms, Kind::timedOut,
+         std::nullopt},
+        {"OutputPastTheCap", "exec head -c 17000000 /dev/zero\n", 60s, Kind::unanswered, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const WorktreeGit git(fakeGit(home, c.script), shortGrace);
+        const WorktreeGit::Ending ending = git.runEnding({QStringLiteral("fetch")}, home.path(), {}, false, c.timeout);
+        EXPECT_EQ(ending.kind, c.kind) << c.name;
+        EXPECT_EQ(ending.result, c.result) << c.name;
+        EXPECT_EQ(git.run({QStringLiteral("fetch")}, home.path(), {}, false, c.timeout), c.result) << c.name;
+    }
+    EXPECT_EQ(WorktreeGit(home.file(QStringLiteral("no/such/git"))).runEnding({}, home.path()).kind, Kind::unanswered)
+        << "git could not be started";
+}
+
 TEST(WorktreeGitRun, AHelperHoldingTheOutputAfterANormalExitDoesNotHoldTheRun) {
     TempHome home;
     const WorktreeGit git(fakeGit(home, "(exec sleep 30) & echo $! > \"$0.helper\"; echo done\n"), shortGrace);

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -80,6 +81,9 @@ TEST(WorktreeRemover, FailureTexts) {
         "Git stopped before it finished removing it: some of its files are already gone. Its dependency "
         "folders could not be put back: they are in /s.");
     EXPECT_EQ(Failure({Failure::Case::timedOut, ""}).text(), "Git did not finish removing it in time.");
+    EXPECT_EQ(Failure({Failure::Case::stopped, ""}).text(), "Git was stopped before it removed it.");
+    EXPECT_EQ(Failure({Failure::Case::stopped, "Its dependency folders could not be put back: they are in /s."}).text(),
+              "Git was stopped before it removed it. Its dependency folders could not be put back: they are in /s.");
 }
 
 TEST(WorktreeRemover, RemovesAMergedWorktreeWithGitAndItsDependencies) {
@@ -462,6 +466,7 @@ TEST(WorktreeRemover, EveryRebuildableFolderStepsAsideBeforeGit) {
 TEST(WorktreeRemover, AGitRemovalThatDidNotGoThroughIsSaidAsItIsAndPutsTheFoldersBack) {
     const QString unfinished = "Git stopped before it finished removing it: some of its files are already gone.";
     const QString timedOut = "Git did not finish removing it in time.";
+    const QString stopped = "Git was stopped before it removed it.";
     struct Case {
         const char *name;
         QByteArray script;
@@ -480,6 +485,9 @@ TEST(WorktreeRemover, AGitRemovalThatDidNotGoThroughIsSaidAsItIsAndPutsTheFolder
         {"git stopped by its limit half-way", "rm \"$tree/README\" \"$tree/.git\"; exec sleep 600", 1s, unfinished,
          true},
         {"git stopped by its limit before deleting", "exec sleep 600", 1s, timedOut},
+        // Ended by a signal long before its limit (another program's kill, the session's end): no time-out.
+        {"git killed before deleting", "sleep 0.03; kill -KILL $$", 120s, stopped},
+        {"git killed after deleting a tracked file", "rm \"$tree/README\"; kill -KILL $$", 120s, unfinished},
         // It deleted all of the folder but not its record: that is finished, the record dropped.
         {"git stopped once the folder was gone",
          "if [ ! -e \"$0.once\" ]; then : > \"$0.once\"; rm -rf \"$tree\"; exec sleep 600; fi", 1s, std::nullopt, true},
@@ -505,6 +513,21 @@ TEST(WorktreeRemover, AGitRemovalThatDidNotGoThroughIsSaidAsItIsAndPutsTheFolder
     }
 }
 
+namespace {
+
+// The record earlier builds kept inside a stash: the worktree's folder name, then each slot and where it came from.
+QByteArray earlierBuildsRecord(const QByteArray &worktree, const QList<QByteArray> &origins) {
+    QByteArray record = worktree + '\0';
+    for (qsizetype slot = 0; slot < origins.size(); ++slot) {
+        record += QByteArray::number(slot) + '\0' + origins[slot] + '\0';
+    }
+    return record;
+}
+
+} // namespace
+
+// Stashes of earlier builds, which recorded what they hold inside themselves, are still settled by their holding
+// folder.
 TEST(WorktreeRemover, WhatACrashLeftMovedAsideIsSettledByTheNextLook) {
     struct Case {
         const char *name;
@@ -527,6 +550,8 @@ TEST(WorktreeRemover, WhatACrashLeftMovedAsideIsSettledByTheNextLook) {
             gitOk(made.repo, {"worktree", "remove", made.tree});
         }
         ASSERT_TRUE(QDir().rename(home.file("bin/git.crash"), holding + "/.tarnwick-removing-5eed"));
+        writeFile(holding + "/.tarnwick-removing-5eed/moved",
+                  earlierBuildsRecord("done", {"node_modules", "target", "web/node_modules"}));
 
         // In use by a removal under way, or saying nothing of what it holds: left alone.
         {
@@ -577,4 +602,292 @@ TEST(WorktreeRemover, AWorktreeGitStoppedRemovingIsFinishedByGit) {
     writeFile(edited + "/more.txt", "changed\n");
     EXPECT_EQ(removing(home, seen(edited, repo, State::partlyRemoved())), (Failure{Failure::Case::changed, {}}));
     EXPECT_TRUE(exists(edited + "/more.txt"));
+}
+
+namespace {
+
+QStringList journalEntries() {
+    return QDir(WorktreeRemover::journalFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// A removal's stash and journal as they stand while git works, copied aside by the scripted git, to be laid back
+// as a crash at that moment would leave them.
+struct CrashCopy {
+    // The script's part that copies them; git then goes on with what follows.
+    static QByteArray script() {
+        const QByteArray journal = QFile::encodeName(WorktreeRemover::journalFolder());
+        return "mkdir -p \"$0.crash\" \"$0.journal\"; cp -a \"${tree%/*}\"/.tarnwick-removing-* \"$0.crash/\"; " +
+               ("cp -a '" + journal + "'/. \"$0.journal/\"; ");
+    }
+    // Lays the copies back: the stashes into `holding`, the records into the journal. The stash's name.
+    static QString layBack(const TempHome &home, const QString &holding) {
+        QString name;
+        for (const QString &stash :
+             QDir(home.file("bin/git.crash")).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+            EXPECT_TRUE(QDir().rename(home.file("bin/git.crash/" + stash), holding + '/' + stash));
+            name = stash;
+        }
+        QDir().mkpath(WorktreeRemover::journalFolder());
+        for (const QString &record : QDir(home.file("bin/git.journal")).entryList(QDir::Files | QDir::Hidden)) {
+            EXPECT_TRUE(
+                QDir().rename(home.file("bin/git.journal/" + record), WorktreeRemover::journalFolder() + '/' + record));
+        }
+        EXPECT_FALSE(name.isEmpty());
+        return name;
+    }
+};
+
+} // namespace
+
+// Before the first folder moves, the journal in the app's state folder names the stash, its holding folder, the
+// worktree and each entry's origin (NUL-separated: names may hold line breaks); once everything is back, or
+// deleted, the record goes too.
+TEST(WorktreeRemover, TheJournalNamesTheStashBeforeAnythingMoves) {
+    TempHome home;
+    const Rebuildables made(home);
+    const WorktreeGit git = Rebuildables::git(home, CrashCopy::script() + "exit 1");
+    ASSERT_TRUE(removing(home, seen(made.tree, made.repo), {}, git).has_value());
+    made.expectBack();
+    EXPECT_EQ(journalEntries(), QStringList{});
+
+    const QStringList records = QDir(home.file("bin/git.journal")).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(records.size(), 1);
+    const QStringList stashes =
+        QDir(home.file("bin/git.crash")).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    ASSERT_EQ(stashes.size(), 1);
+    EXPECT_EQ(WorktreeRemover::stashPrefix() + records.front(), stashes.front()) << "one record per stash";
+    const QString holding = made.repo + "/.claude/worktrees";
+    QByteArray expected;
+    for (const QString &field :
+         {QString("tarnwick-worktree-removal-1"), holding, holding + '/' + stashes.front(), made.tree, QString("0"),
+          QString("node_modules"), QString("1"), QString("target"), QString("2"), QString("web/node_modules")}) {
+        expected += QFile::encodeName(field) + '\0';
+    }
+    EXPECT_EQ(home.read("bin/git.journal/" + records.front()), expected);
+
+    // A removal git went through leaves no record either.
+    EXPECT_EQ(removing(home, seen(made.tree, made.repo)), std::nullopt);
+    EXPECT_EQ(journalEntries(), QStringList{});
+}
+
+// Whatever the journal records is settled by the next look: put back while the worktree is there, deleted (entries
+// first, record last) once git removed it, also half-deleted already and in a holding folder no scan lists.
+TEST(WorktreeRemover, WhatACrashLeftIsSettledFromTheJournal) {
+    struct Case {
+        const char *name;
+        bool gitRemovedIt;
+        // Deleted from the stash before the crash, as a stop inside the stash's deletion leaves it.
+        QString alreadyDeleted;
+    };
+    const Case cases[] = {
+        {"before git", false, {}},
+        {"after git", true, {}},
+        {"inside the stash's deletion", true, "0"},
+        {"inside a slot's deletion", true, "1/debug"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome home;
+        const Rebuildables made(home);
+        const QString holding = made.repo + "/.claude/worktrees";
+        const WorktreeGit git = Rebuildables::git(home, CrashCopy::script() + "exit 1");
+        ASSERT_TRUE(removing(home, seen(made.tree, made.repo), {}, git).has_value());
+        for (const char *folder : {"node_modules", "target", "web/node_modules"}) {
+            tarnwick::platform::TreeRemoval::remove(made.tree + '/' + QString(folder), made.tree);
+        }
+        if (c.gitRemovedIt) {
+            gitOk(made.repo, {"worktree", "remove", made.tree});
+        }
+        const QString stash = holding + '/' + CrashCopy::layBack(home, holding);
+        if (!c.alreadyDeleted.isEmpty()) {
+            ASSERT_EQ(tarnwick::platform::TreeRemoval::remove(stash + '/' + c.alreadyDeleted, stash), "");
+        }
+        EXPECT_FALSE(exists(stash + "/moved")) << "the record is in the journal alone";
+
+        // In use by a removal under way: left alone.
+        {
+            const int held = ::open(QFile::encodeName(stash).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ASSERT_EQ(::flock(held, LOCK_EX), 0);
+            EXPECT_EQ(WorktreeRemover::settleJournal(), 0);
+            ::close(held);
+        }
+        EXPECT_TRUE(exists(stash));
+        EXPECT_EQ(journalEntries().size(), 1);
+
+        EXPECT_EQ(WorktreeRemover::settleJournal(), 1);
+        EXPECT_EQ(journalEntries(), QStringList{});
+        if (c.gitRemovedIt) {
+            EXPECT_EQ(holdingEntries(made.repo), QStringList{});
+        } else {
+            made.expectBack();
+        }
+        EXPECT_EQ(WorktreeRemover::settleJournal(), 0) << "nothing is settled twice";
+    }
+}
+
+TEST(WorktreeRemover, WhatACrashLeftInAnotherToolsHoldingFolderIsSettledFromTheJournal) {
+    for (const QString &root : {QStringLiteral(".paseo/worktrees"), QStringLiteral(".t3/worktrees")}) {
+        SCOPED_TRACE(root.toStdString());
+        TempHome home;
+        const QString repo = makeRepo(home, "repo");
+        commitFile(repo, ".gitignore", "/node_modules/\n", "ignores");
+        const QString tree = addWorktree(repo, "feature", home.file(root + "/repo/feature"));
+        writeFile(tree + "/node_modules/pkg/index.js", "x");
+        const WorktreeGit git = Rebuildables::git(home, CrashCopy::script());
+        // git removes the worktree, the last of that holding folder, and the app stops before the stash goes.
+        ASSERT_EQ(removing(home, seen(tree, repo), {}, git), std::nullopt);
+        const QString holding = home.file(root + "/repo");
+        const QString stash = holding + '/' + CrashCopy::layBack(home, holding);
+        EXPECT_TRUE(exists(stash + "/0/pkg/index.js"));
+        EXPECT_EQ(WorktreeRemover::settleStashes(holding), 0) << "it holds no record of its own";
+        EXPECT_EQ(WorktreeRemover::settleJournal(), 1);
+        EXPECT_FALSE(exists(stash));
+        EXPECT_EQ(journalEntries(), QStringList{});
+    }
+}
+
+TEST(WorktreeRemover, ARecordWhoseStashIsGoneIsDroppedAndOneBeingWrittenIsLeftAlone) {
+    TempHome home;
+    const Rebuildables made(home);
+    const QString holding = made.repo + "/.claude/worktrees";
+    const WorktreeGit git = Rebuildables::git(home, CrashCopy::script() + "exit 1");
+    ASSERT_TRUE(removing(home, seen(made.tree, made.repo), {}, git).has_value());
+    const QString stash = CrashCopy::layBack(home, holding);
+    ASSERT_EQ(tarnwick::platform::TreeRemoval::remove(holding + '/' + stash, holding), "");
+    // A record whose header never reached the disk, from a removal that stopped before it made its stash; and one
+    // that is being written.
+    home.write(".local/state/Tarnwick/worktree-removals/.0ld.tmp", "tarnwick-worktree-removal-1");
+    const QString writing =
+        home.write(".local/state/Tarnwick/worktree-removals/.new.tmp", "tarnwick-worktree-removal-1");
+    const int held = ::open(QFile::encodeName(writing).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    EXPECT_EQ(WorktreeRemover::settleJournal(), 0);
+    EXPECT_EQ(journalEntries(), QStringList{".new.tmp"});
+    ::close(held);
+    made.expectBack();
+}
+
+TEST(WorktreeRemover, ARecordWhoseHoldingFolderIsAwayForNowWaitsForIt) {
+    TempHome home;
+    const Rebuildables made(home);
+    const QString holding = made.repo + "/.claude/worktrees";
+    const WorktreeGit git = Rebuildables::git(home, CrashCopy::script() + "exit 1");
+    ASSERT_TRUE(removing(home, seen(made.tree, made.repo), {}, git).has_value());
+    for (const QString &folder : {QStringLiteral("node_modules"), QStringLiteral("target"),
+                                  QStringLiteral("web/node_modules")}) {
+        tarnwick::platform::TreeRemoval::remove(made.tree + '/' + folder, made.tree);
+    }
+    CrashCopy::layBack(home, holding);
+    // The repository's disk is unplugged: the stash is away with it, and only the record says what it is.
+    ASSERT_TRUE(QDir().rename(made.repo, home.file("unplugged")));
+    EXPECT_EQ(WorktreeRemover::settleJournal(), 0);
+    EXPECT_EQ(journalEntries().size(), 1);
+    ASSERT_TRUE(QDir().rename(home.file("unplugged"), made.repo));
+    EXPECT_EQ(WorktreeRemover::settleJournal(), 1);
+    EXPECT_EQ(journalEntries(), QStringList{});
+    made.expectBack();
+}
+
+TEST(WorktreeRemover, NothingMovesWithoutAJournal) {
+    TempHome home;
+    const Rebuildables made(home);
+    // A file where the journal's folder should be.
+    home.write(".local/state/Tarnwick/worktree-removals", "in the way");
+    EXPECT_EQ(removing(home, seen(made.tree, made.repo)), (Failure{Failure::Case::unmoved, {}}));
+    made.expectBack();
+    EXPECT_EQ(home.read(".local/state/Tarnwick/worktree-removals"), "in the way");
+}
+
+// The ignored files the user agreed to lose step aside with the rebuildable folders, so that git's part stays small;
+// they go with the stash once git removed the worktree, and come back when git refuses.
+TEST(WorktreeRemover, TheIgnoredFilesTheUserAgreedToLoseStepAsideBeforeGit) {
+    struct Case {
+        const char *name;
+        QByteArray after; // what the scripted git does once it has looked
+        bool removed;
+    };
+    const Case cases[] = {
+        {"git removes it", "", true},
+        {"git refuses", "echo 'fatal: busy'; exit 1", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome home;
+        const Rebuildables made(home);
+        commitFile(made.repo, ".gitignore", "/node_modules/\ntarget/\n.env\nnotes/\n", "more ignores");
+        gitOk(made.tree, {"merge", "-q", "--ff-only", "main"});
+        writeFile(made.tree + "/.env", "SECRET=1\n");
+        writeFile(made.tree + "/notes/todo.md", "- mine\n");
+        writeFile(made.tree + "/notes/line\nbreak.md", "- mine too\n");
+        Worktree asked = seen(made.tree, made.repo, State::holdsIgnored());
+        asked.ignored = QStringList{".env", "notes"};
+        const WorktreeGit git = Rebuildables::git(
+            home, "find \"$tree\" -path \"$tree/.git\" -prune -o -print | sort > \"$0.seen\"; " + c.after);
+        const std::optional<Failure> failure = removing(home, asked, {}, git);
+        EXPECT_EQ(failure.has_value(), !c.removed) << (failure ? failure->text().toStdString() : "");
+        const QString listed = QString::fromUtf8(home.read("bin/git.seen")).replace(made.tree, "");
+        EXPECT_EQ(listed, "\n/.gitignore\n/Cargo.toml\n/README\n/web\n/web/package.json\n");
+        EXPECT_EQ(exists(made.tree), !c.removed);
+        if (!c.removed) {
+            made.expectBack();
+            EXPECT_EQ(home.read(made.tree.mid(home.path().size() + 1) + "/.env"), "SECRET=1\n");
+            EXPECT_TRUE(exists(made.tree + "/notes/todo.md"));
+            EXPECT_TRUE(exists(made.tree + "/notes/line\nbreak.md"));
+        } else {
+            EXPECT_EQ(holdingEntries(made.repo), QStringList{});
+        }
+        EXPECT_EQ(journalEntries(), QStringList{});
+    }
+}
+
+// A moved folder that holds a tracked file (a patched package committed inside node_modules) would read as deleted
+// files while it is away: it is back before the refusal is judged, and the refusal is git's own.
+TEST(WorktreeRemover, WhatWasMovedIsBackBeforeTheRefusalIsJudged) {
+    TempHome home;
+    const QString repo = makeRepo(home, "repo");
+    commitFile(repo, ".gitignore", "node_modules/\n", "ignores");
+    commitFile(repo, "package.json", "{}\n", "a package");
+    writeFile(repo + "/node_modules/patched/index.js", "patched\n");
+    gitOk(repo, {"add", "-f", "node_modules/patched/index.js"});
+    gitOk(repo, {"commit", "-q", "-m", "a patched package"});
+    const QString tree = addWorktree(repo, "patched");
+    writeFile(tree + "/node_modules/pkg/index.js", "installed\n");
+    const std::optional<Failure> failure = removing(home, seen(tree, repo));
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->kind, Failure::Case::git) << failure->text().toStdString();
+    EXPECT_TRUE(failure->text().contains("contains modified or untracked files")) << failure->text().toStdString();
+    EXPECT_TRUE(exists(tree + "/node_modules/patched/index.js"));
+    EXPECT_TRUE(exists(tree + "/node_modules/pkg/index.js"));
+    EXPECT_EQ(holdingEntries(repo), QStringList{"patched"});
+}
+
+// The repositories a kept ref was made in are recorded, so that their kept refs are dropped once reachable even when
+// no worktree of theirs is left to scan; a repository is forgotten once it holds no kept ref, or is gone.
+TEST(WorktreeRemover, KeptRefsAreLookedAfterWhereNoWorktreeIsLeft) {
+    TempHome home;
+    const WorktreeGit git(QStringLiteral("/usr/bin/git"));
+    std::map<QString, QString> commits;
+    for (const char *name : {"kept", "rescued", "gone"}) {
+        const QString repo = makeRepo(home, name);
+        const QString detached = addWorktree(repo, "detached");
+        gitOk(detached, {"checkout", "-q", "--detach"});
+        commitFile(detached, "extra", "new work\n", "new work");
+        commits[repo] = gitOk(detached, {"rev-parse", "HEAD"});
+        ASSERT_EQ(removing(home, seen(detached, repo, State::unmerged())), std::nullopt);
+    }
+    const QString kept = home.file("kept");
+    const QString rescued = home.file("rescued");
+    const QString gone = home.file("gone");
+    EXPECT_EQ(WorktreeRemover::keptRefRepositories(), (QStringList{kept, rescued, gone}));
+    EXPECT_EQ(WorktreeRemover::keptRefsRecord(), home.file(".local/state/Tarnwick/worktree-kept-refs"));
+
+    gitOk(rescued, {"branch", "rescued", commits[rescued]});
+    ASSERT_EQ(tarnwick::platform::TreeRemoval::remove(gone, home.path()), "");
+    EXPECT_EQ(WorktreeRemover::dropKeptRefs(git, {}), 1);
+    EXPECT_EQ(gitOk(rescued, {"for-each-ref", "refs/tarnwick/kept/"}), "");
+    EXPECT_EQ(gitOk(kept, {"rev-parse", "--verify", WorktreeRemover::keptRef(commits[kept])}), commits[kept]);
+    EXPECT_EQ(WorktreeRemover::keptRefRepositories(), QStringList{kept}) << "what holds no kept ref is forgotten";
+
+    EXPECT_EQ(WorktreeRemover::dropKeptRefs(git, {}), 0);
+    EXPECT_EQ(WorktreeRemover::keptRefRepositories(), QStringList{kept});
 }
