@@ -25,6 +25,7 @@ using tarnwick::WorktreeRemover;
 using tarnwick::test::addWorktree;
 using tarnwick::test::BindMount;
 using tarnwick::test::commitFile;
+using tarnwick::test::commitPackage;
 using tarnwick::test::gitOk;
 using tarnwick::test::makeRepo;
 using tarnwick::test::TempHome;
@@ -85,6 +86,7 @@ TEST(WorktreeRemover, FailureTexts) {
 TEST(WorktreeRemover, RemovesAMergedWorktreeWithGitAndItsDependencies) {
     TempHome home;
     const QString repo = makeRepo(home, "repo");
+    commitPackage(repo);
     const QString tree = addWorktree(repo, "done");
     writeFile(tree + "/node_modules/pkg/index.js", "x");
     EXPECT_EQ(removing(home, seen(tree, repo)), std::nullopt);
@@ -110,6 +112,7 @@ TEST(WorktreeRemover, RefusesWhatIsNoAgentWorktreeOfTheRepository) {
 TEST(WorktreeRemover, ASiblingUsingItsDependenciesBlocksItUnlessRemovedAlongside) {
     TempHome home;
     const QString repo = makeRepo(home, "repo");
+    commitPackage(repo);
     const QString tree = addWorktree(repo, "first");
     const QString sibling = addWorktree(repo, "second");
     writeFile(tree + "/node_modules/pkg/index.js", "x");
@@ -200,6 +203,7 @@ TEST(WorktreeRemover, GitIsAskedBeforeTheDependenciesGo) {
         TempHome home;
         const QString repo = makeRepo(home, "repo");
         commitFile(repo, "web/package.json", "{}\n", "a web part");
+        commitPackage(repo);
         const QString tree = addWorktree(repo, "done");
         writeFile(tree + "/node_modules/pkg/index.js", "x");
         writeFile(tree + "/web/node_modules/pkg/index.js", "y");
@@ -414,6 +418,7 @@ struct Rebuildables {
         commitFile(repo, ".gitignore", "/node_modules/\ntarget/\n", "ignores");
         commitFile(repo, "Cargo.toml", "[package]\n", "a crate");
         commitFile(repo, "web/package.json", "{}\n", "a web part");
+        commitPackage(repo);
         tree = addWorktree(repo, "done");
         for (const QString &file : files()) {
             writeFile(tree + '/' + file, file.toUtf8());
@@ -454,7 +459,7 @@ TEST(WorktreeRemover, EveryRebuildableFolderStepsAsideBeforeGit) {
     QFile seenByGit(home.file("bin/git.seen"));
     ASSERT_TRUE(seenByGit.open(QIODevice::ReadOnly));
     const QString listed = QString::fromUtf8(seenByGit.readAll()).replace(made.tree, "");
-    EXPECT_EQ(listed, "\n/.gitignore\n/Cargo.toml\n/README\n/web\n/web/package.json\n");
+    EXPECT_EQ(listed, "\n/.gitignore\n/Cargo.toml\n/README\n/package.json\n/web\n/web/package.json\n");
     EXPECT_FALSE(exists(made.tree));
     EXPECT_EQ(holdingEntries(made.repo), QStringList{});
 }
