@@ -67,6 +67,23 @@ bool entries(int folder, std::vector<Entry> &found) {
         if (name == "." || name == "..") {
             continue;
         }
+        // The folder's own record of the type spares a look at each of a big install's files.
+        switch (entry->d_type) {
+        case DT_DIR:
+            found.push_back({name, S_IFDIR});
+            continue;
+        case DT_REG:
+            found.push_back({name, S_IFREG});
+            continue;
+        case DT_LNK:
+            found.push_back({name, S_IFLNK});
+            continue;
+        case DT_UNKNOWN:
+            break;
+        default:
+            found.push_back({name, mode_t(DTTOIF(entry->d_type))});
+            continue;
+        }
         struct stat info = {};
         if (::fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
             whole = false;

@@ -110,6 +110,13 @@ protected:
         EXPECT_TRUE(home.exists("code/app/.git/worktrees/gone")) << "a worktree missing for now stays registered";
         EXPECT_TRUE(home.exists("code/app/.git/worktrees/sibling"));
         expectTheGitFileRowsHeld();
+        // Work inside work stays with its worktree, and so do the user's notes in a folder named like a build's.
+        for (const QString &relative : TrapHome::workInsideWork()) {
+            EXPECT_TRUE(home.exists(relative)) << relative.toStdString();
+        }
+        EXPECT_TRUE(home.exists("code/app/.git/worktrees/outer"));
+        EXPECT_TRUE(home.exists("code/app/.git/worktrees/inner"));
+        EXPECT_TRUE(home.exists(TrapHome::derivedNotes() + "/DerivedData/NOTES.md"));
         // The detached worktree's commit stays reachable: from the worktree while it is there, else from a ref.
         const auto refs = gitFixture(home.path("code/app"),
                                      {"for-each-ref", "--contains", home.detachedCommit, "--format=%(refname)"});
@@ -419,5 +426,70 @@ TEST_F(CleanUpTrap, WhatACrashLeftMovedAsideIsPutBackByTheNextLook) {
     after.erase("bin");
     after.erase("bin/git");
     EXPECT_EQ(after, before);
+    expectTheTrapsHeld();
+}
+
+TEST_F(CleanUpTrap, WorkInsideWorkIsUnsavedAndNamed) {
+    look();
+    using State = Worktree::State;
+    const struct {
+        const char *worktree;
+        QStringList changes;
+        const char *held;
+        QStringList ignored;
+    } rows[] = {
+        {"code/app/.claude/worktrees/outer",
+         {".claude/worktrees/inner/README"},
+         "It holds the worktree inner, which has 1 unsaved file",
+         {".claude"}},
+        {"code/app/.claude/worktrees/vendor-repo",
+         {"vendor/lib.c"},
+         "It holds the repository vendor, which has 1 unsaved file",
+         {"vendor"}},
+        {"code/app/.claude/worktrees/modules-repo",
+         {"node_modules/forked/index.js"},
+         "It holds the repository forked, which has 1 unsaved file",
+         {"node_modules"}},
+    };
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.worktree);
+        const Worktree held = tree(row.worktree);
+        EXPECT_EQ(held.state, State::unsaved(row.changes));
+        EXPECT_EQ(held.heldWork, QString(row.held));
+        EXPECT_EQ(held.ignored, row.ignored);
+        EXPECT_TRUE(held.dependencies.isEmpty()) << "a node_modules holding a repository is not rebuildable";
+        const QVariantMap shown = WorktreesPageModel::row(held, {}, now);
+        EXPECT_EQ(shown.value("note").toString(), row.held);
+        EXPECT_EQ(shown.value("chip").toString(), "1 unsaved file");
+        EXPECT_FALSE(shown.value("tick").toBool());
+        // Not even asked for: the removal sees the work again and keeps it.
+        runTask(home.worktreeMonitor().remove({held}), std::chrono::minutes(2));
+    }
+    const Worktree derived = tree(TrapHome::derivedNotes());
+    EXPECT_EQ(derived.state, State::holdsIgnored());
+    EXPECT_EQ(derived.ignored, QStringList{"DerivedData"});
+    EXPECT_TRUE(derived.dependencies.isEmpty());
+    const QString question = WorktreesPageModel::removeQuestion(derived, {}).message;
+    EXPECT_TRUE(question.endsWith("It also deletes what git ignores in it: DerivedData.")) << question.toStdString();
+    expectTheTrapsHeld();
+}
+
+TEST_F(CleanUpTrap, ANodeModulesHoldingATrackedFileIsNeverMovedAside) {
+    look();
+    using State = Worktree::State;
+    const QString relative = TrapHome::trackedModules();
+    const Worktree held = tree(relative);
+    EXPECT_EQ(held.state, State::holdsIgnored());
+    EXPECT_TRUE(held.dependencies.isEmpty());
+    EXPECT_EQ(held.ignored, QStringList{"node_modules/pkg"});
+    // Removed when the user asks, by git, whole: no moving aside, so nothing is partly removed or tried again.
+    const QStringList chosen{relative};
+    const TrapHome::Manifest before = home.manifest(chosen);
+    runTask(home.worktreeMonitor().remove({held}), std::chrono::minutes(2));
+    EXPECT_FALSE(home.exists(relative)) << home.worktreeMonitor().kept().join('\n').toStdString();
+    EXPECT_TRUE(home.worktreeMonitor().kept().isEmpty()) << home.worktreeMonitor().kept().join('\n').toStdString();
+    EXPECT_TRUE(home.exists("code/vendored/node_modules/vendored/lib.js"));
+    EXPECT_EQ(home.manifest(chosen), before);
     expectTheTrapsHeld();
 }
