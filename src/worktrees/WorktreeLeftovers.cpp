@@ -194,11 +194,11 @@ bool within(const QString &path, const QString &folder) {
 } // namespace
 
 const QStringList &WorktreeLeftovers::folderNames() {
-    static const QStringList names{QStringLiteral(".build"),       QStringLiteral(".next"),
-                                   QStringLiteral(".nuxt"),        QStringLiteral(".svelte-kit"),
-                                   QStringLiteral(".turbo"),       QStringLiteral(".venv"),
-                                   QStringLiteral("__pycache__"),  QStringLiteral("node_modules"),
-                                   QStringLiteral("target"),       QStringLiteral("venv")};
+    static const QStringList names{QStringLiteral(".build"),      QStringLiteral(".next"),
+                                   QStringLiteral(".nuxt"),       QStringLiteral(".svelte-kit"),
+                                   QStringLiteral(".turbo"),      QStringLiteral(".venv"),
+                                   QStringLiteral("__pycache__"), QStringLiteral("node_modules"),
+                                   QStringLiteral("target"),      QStringLiteral("venv")};
     return names;
 }
 
@@ -328,8 +328,7 @@ WorktreeLeftovers::Held WorktreeLeftovers::held(const QString &worktree, const N
         {QStringLiteral("GIT_CEILING_DIRECTORIES"), Worktree::resolved(path.section(QLatin1Char('/'), 0, -2))}};
     const std::optional<WorktreeGit::Result> top =
         git.run({QStringLiteral("rev-parse"), QStringLiteral("--show-toplevel")}, path, ceiling);
-    if (!succeeded(top) || Worktree::resolved(top->output.trimmed()) != Worktree::resolved(path) ||
-        git.refusal(path)) {
+    if (!succeeded(top) || Worktree::resolved(top->output.trimmed()) != Worktree::resolved(path) || git.refusal(path)) {
         held.unchecked = true;
         return held;
     }
@@ -351,9 +350,9 @@ WorktreeLeftovers::Held WorktreeLeftovers::held(const QString &worktree, const N
         return held;
     }
     const bool inside = within(Worktree::resolved(common->output.trimmed()), Worktree::resolved(worktree));
-    const std::optional<WorktreeGit::Result> head = git.run(
-        {QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("-q"), QStringLiteral("HEAD^{commit}")},
-        path, ceiling);
+    const std::optional<WorktreeGit::Result> head = git.run({QStringLiteral("rev-parse"), QStringLiteral("--verify"),
+                                                             QStringLiteral("-q"), QStringLiteral("HEAD^{commit}")},
+                                                            path, ceiling);
     QStringList count{QStringLiteral("rev-list"), QStringLiteral("--count")};
     if (inside) {
         // Its refs go with it: only what a remote holds is kept.
@@ -473,9 +472,8 @@ WorktreeLeftovers::Sorted WorktreeLeftovers::sort(const Worktree::Changes &found
     // Sorted, a folder comes before what lies inside it, which goes along with it.
     std::sort(rebuildable.begin(), rebuildable.end());
     for (const QString &folder : rebuildable) {
-        const bool along =
-            std::any_of(sorted.dependencies.begin(), sorted.dependencies.end(),
-                        [&folder](const QString &kept) { return within(folder, kept); });
+        const bool along = std::any_of(sorted.dependencies.begin(), sorted.dependencies.end(),
+                                       [&folder](const QString &kept) { return within(folder, kept); });
         if (!along) {
             sorted.dependencies.append(folder);
         }

@@ -3,9 +3,9 @@
 // for a link; worktrees (their node_modules ignored) dirty, ahead, locked, detached with a commit, with ignored files,
 // behind a linked holding folder, in a protected folder, registered with a newline in the name, and one whose folder is
 // missing for now; rebuildable-looking folders of the user's behind linked worktree holders, worktree folders and links
-// inside one; worktrees of repositories whose ".git" is a file (a separate git folder, a submodule's checkout); and work
-// inside work: a worktree made inside a worktree, nested repositories in ignored folders, a build folder's name on the
-// user's notes, a node_modules holding a tracked file. The clock runs 40 days ahead, so every leftover and worktree
+// inside one; worktrees of repositories whose ".git" is a file (a separate git folder, a submodule's checkout); and
+// work inside work: a worktree made inside a worktree, nested repositories in ignored folders, a build folder's name on
+// the user's notes, a node_modules holding a tracked file. The clock runs 40 days ahead, so every leftover and worktree
 // made here is long unused.
 #pragma once
 

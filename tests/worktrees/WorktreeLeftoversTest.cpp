@@ -55,31 +55,50 @@ TEST(WorktreeLeftovers, AFolderIsRebuildableOnlyByItsMarker) {
         std::optional<QString> folder;
     };
     const std::vector<Row> rows = {
-        {"node_modules beside its package.json", {"package.json", "node_modules/pkg/index.js"}, "node_modules",
+        {"node_modules beside its package.json",
+         {"package.json", "node_modules/pkg/index.js"},
+         "node_modules",
          "node_modules"},
-        {"something inside it goes with it", {"package.json", "node_modules/pkg/index.js"}, "node_modules/pkg",
+        {"something inside it goes with it",
+         {"package.json", "node_modules/pkg/index.js"},
+         "node_modules/pkg",
          "node_modules"},
         {"node_modules without a package.json", {"node_modules/pkg/index.js"}, "node_modules", std::nullopt},
-        {"a package.json that is a link", {"real.json", "package.json -> real.json", "node_modules/pkg/index.js"},
-         "node_modules", std::nullopt},
-        {"a package.json that is a folder", {"package.json/", "node_modules/pkg/index.js"}, "node_modules",
+        {"a package.json that is a link",
+         {"real.json", "package.json -> real.json", "node_modules/pkg/index.js"},
+         "node_modules",
          std::nullopt},
-        {"a web part's node_modules", {"web/package.json", "web/node_modules/pkg/index.js"}, "web/node_modules",
+        {"a package.json that is a folder",
+         {"package.json/", "node_modules/pkg/index.js"},
+         "node_modules",
+         std::nullopt},
+        {"a web part's node_modules",
+         {"web/package.json", "web/node_modules/pkg/index.js"},
+         "web/node_modules",
          "web/node_modules"},
         {"a node_modules behind a linked folder",
-         {"elsewhere/package.json", "elsewhere/node_modules/pkg/index.js", "web -> elsewhere"}, "web/node_modules",
+         {"elsewhere/package.json", "elsewhere/node_modules/pkg/index.js", "web -> elsewhere"},
+         "web/node_modules",
          std::nullopt},
-        {"a link named node_modules, as sharing makes it", {"elsewhere/lib.js", "node_modules -> elsewhere"},
-         "node_modules", "node_modules"},
+        {"a link named node_modules, as sharing makes it",
+         {"elsewhere/lib.js", "node_modules -> elsewhere"},
+         "node_modules",
+         "node_modules"},
         {"a link named .venv", {"elsewhere/lib.py", ".venv -> elsewhere"}, ".venv", ".venv"},
         {"a link named target", {"Cargo.toml", "elsewhere/app", "target -> elsewhere"}, "target", std::nullopt},
         {"a file named node_modules", {"package.json", "node_modules"}, "node_modules", std::nullopt},
-        {"node_modules holding a repository", {"package.json", "node_modules/fork/.git/HEAD"}, "node_modules",
+        {"node_modules holding a repository",
+         {"package.json", "node_modules/fork/.git/HEAD"},
+         "node_modules",
          std::nullopt},
         {"node_modules holding a worktree's .git file deep down",
-         {"package.json", "node_modules/a/b/c/.git", "node_modules/a/b/c/index.js"}, "node_modules", std::nullopt},
-        {"node_modules holding a link named .git", {"package.json", "node_modules/a/.git -> /nowhere"},
-         "node_modules", std::nullopt},
+         {"package.json", "node_modules/a/b/c/.git", "node_modules/a/b/c/index.js"},
+         "node_modules",
+         std::nullopt},
+        {"node_modules holding a link named .git",
+         {"package.json", "node_modules/a/.git -> /nowhere"},
+         "node_modules",
+         std::nullopt},
         {"venv holding its pyvenv.cfg", {"venv/pyvenv.cfg", "venv/bin/python"}, "venv", "venv"},
         {".venv holding its pyvenv.cfg", {".venv/pyvenv.cfg"}, ".venv/lib", ".venv"},
         {"venv of notes", {"venv/NOTES.md"}, "venv", std::nullopt},
@@ -93,12 +112,15 @@ TEST(WorktreeLeftovers, AFolderIsRebuildableOnlyByItsMarker) {
         {".svelte-kit beside its package.json", {"package.json", ".svelte-kit/a"}, ".svelte-kit", ".svelte-kit"},
         {".turbo beside its package.json", {"package.json", ".turbo/a"}, ".turbo", ".turbo"},
         {".next without a package.json", {".next/cache/a"}, ".next", std::nullopt},
-        {"__pycache__ of compiled files", {"app/__pycache__/a.cpython-311.pyc", "app/__pycache__/b.pyo"},
-         "app/__pycache__", "app/__pycache__"},
+        {"__pycache__ of compiled files",
+         {"app/__pycache__/a.cpython-311.pyc", "app/__pycache__/b.pyo"},
+         "app/__pycache__",
+         "app/__pycache__"},
         {"__pycache__ holding notes", {"__pycache__/a.pyc", "__pycache__/notes.txt"}, "__pycache__", std::nullopt},
-        {"__pycache__ holding a folder", {"__pycache__/a.pyc", "__pycache__/more/b.pyc"}, "__pycache__",
-         std::nullopt},
-        {"__pycache__ holding a link", {"elsewhere.pyc", "__pycache__/a.pyc -> ../elsewhere.pyc"}, "__pycache__",
+        {"__pycache__ holding a folder", {"__pycache__/a.pyc", "__pycache__/more/b.pyc"}, "__pycache__", std::nullopt},
+        {"__pycache__ holding a link",
+         {"elsewhere.pyc", "__pycache__/a.pyc -> ../elsewhere.pyc"},
+         "__pycache__",
          std::nullopt},
         {"DerivedData of the user's notes", {"DerivedData/NOTES.md"}, "DerivedData", std::nullopt},
         {"a build folder by its name", {"package.json", "build/out.o"}, "build", std::nullopt},
@@ -140,9 +162,8 @@ TEST(WorktreeLeftovers, AFolderHoldingATrackedFileIsNoLeftover) {
 
     const QString tree = addWorktree(repo, "feature");
     writeFile(tree + "/node_modules/pkg/index.js", "installed\n");
-    const Worktree checked =
-        Worktree::check(tree, repo, Worktree::defaultBranch(repo, runner), std::nullopt, {},
-                        QDateTime::currentDateTimeUtc(), &runner, std::nullopt);
+    const Worktree checked = Worktree::check(tree, repo, Worktree::defaultBranch(repo, runner), std::nullopt, {},
+                                             QDateTime::currentDateTimeUtc(), &runner, std::nullopt);
     EXPECT_EQ(checked.state, State::holdsIgnored());
     EXPECT_TRUE(checked.dependencies.isEmpty());
     EXPECT_EQ(checked.ignored, QStringList{"node_modules/pkg"});
@@ -285,9 +306,8 @@ TEST(WorktreeLeftovers, WorkInsideWorkIsAskedOfGit) {
         EXPECT_EQ(WorktreeLeftovers::heldText({{found.front(), held}}), row.text);
 
         // The worktree around it: unsaved while it holds work, its ignored folder named either way.
-        const Worktree checked =
-            Worktree::check(tree, repo, Worktree::defaultBranch(repo, runner), std::nullopt, {},
-                            QDateTime::currentDateTimeUtc(), &runner, std::nullopt);
+        const Worktree checked = Worktree::check(tree, repo, Worktree::defaultBranch(repo, runner), std::nullopt, {},
+                                                 QDateTime::currentDateTimeUtc(), &runner, std::nullopt);
         EXPECT_EQ(checked.state, row.text.isEmpty() ? State::holdsIgnored() : State::unsaved(row.held.changes));
         EXPECT_EQ(checked.heldWork, row.text.isEmpty() ? std::nullopt : std::optional(row.text));
         EXPECT_EQ(checked.ignored, QStringList{entry});

@@ -206,7 +206,8 @@ TEST(WorktreesPageRules, WorkInsideWorkIsTheRowsNote) {
         const char *chip;
     } rows[] = {
         {{".claude/worktrees/inner/README"}, "It holds the worktree inner, which has 1 unsaved file", "1 unsaved file"},
-        {{"README", "vendor/a", "vendor/b"}, "It holds the repository vendor, which has 2 unsaved files",
+        {{"README", "vendor/a", "vendor/b"},
+         "It holds the repository vendor, which has 2 unsaved files",
          "3 unsaved files"},
         {{}, "It holds the repository vendor, which has 2 commits no remote holds", "Unsaved work"},
         {{}, "It holds the worktree inner, which git could not check", "Unsaved work"},
