@@ -409,7 +409,11 @@ QString WorktreeLeftovers::heldText(const std::vector<std::pair<Nested, Held>> &
 WorktreeLeftovers::Sorted WorktreeLeftovers::sort(const Worktree::Changes &found, const QString &worktree,
                                                   const WorktreeGit &git) {
     Sorted sorted;
+    // Worktree::changes() has just proven the untracked ones on the disk.
     std::map<QString, bool> proven;
+    for (const QString &folder : found.dependencies) {
+        proven.emplace(folder, true);
+    }
     // Each ignored entry with the proven folder it lies in, if any.
     std::vector<std::pair<QString, std::optional<QString>>> ignored;
     QStringList candidates;
@@ -463,6 +467,8 @@ WorktreeLeftovers::Sorted WorktreeLeftovers::sort(const Worktree::Changes &found
     std::sort(held.begin(), held.end(), [](const auto &a, const auto &b) { return a.first.folder < b.first.folder; });
     for (auto &[each, work] : held) {
         work = WorktreeLeftovers::held(worktree, each, git);
+        // A repository inside another is untracked there, and asked about on its own: it is no file of the other's.
+        work.changes.removeIf([&seen](const QString &path) { return seen.count(path) > 0; });
         sorted.changed += work.changes;
     }
     if (const QString text = heldText(held); !text.isEmpty()) {

@@ -343,3 +343,20 @@ TEST(WorktreeLeftovers, NestedOnesAreFoundAtAnyDepthWithoutFollowingALink) {
     EXPECT_TRUE(WorktreeLeftovers::nested(tree, "missing").empty());
     EXPECT_TRUE(WorktreeLeftovers::nested(tree, "../elsewhere").empty());
 }
+
+TEST(WorktreeLeftovers, ARepositoryInsideAnotherIsCountedOnce) {
+    TempHome home;
+    const QString repo = makeRepo(home, "repo");
+    commitFile(repo, ".gitignore", "vendor/\n", "ignores");
+    const QString tree = addWorktree(repo, "outer");
+    QDir().mkpath(tree + "/vendor/sub");
+    gitOk(tree + "/vendor", {"init", "-q"});
+    gitOk(tree + "/vendor/sub", {"init", "-q"});
+    writeFile(tree + "/vendor/sub/x.c", "int x;\n");
+    const WorktreeGit runner = git();
+    const Worktree checked = Worktree::check(tree, repo, Worktree::defaultBranch(repo, runner), std::nullopt, {},
+                                             QDateTime::currentDateTimeUtc(), &runner, std::nullopt);
+    EXPECT_EQ(checked.state, State::unsaved({"vendor/sub/x.c"}));
+    EXPECT_EQ(checked.heldWork, QString("It holds the repository sub, which has 1 unsaved file"));
+    EXPECT_EQ(checked.ignored, QStringList{"vendor"});
+}
