@@ -79,9 +79,10 @@ public:
     // anything else; the home's package caches are not told by their names and give none.
     static std::optional<Group> rebuildableGroup(const QString &folder);
     // Whether the entry at `relative` below `root` ("/"-separated, as git prints it) is, or lies inside, a folder
-    // rebuildableGroup() places in a group: only what an install or a build brings back. The one rule of what is
-    // rebuildable, for the worktree checks as for this listing: a folder named venv or .venv counts only with its
-    // pyvenv.cfg, and a link counts never.
+    // rebuildableGroup() places in a group: only what an install or a build brings back. The rule of this listing
+    // alone, where a wrong guess costs a backup at most: a folder named venv or .venv counts only with its
+    // pyvenv.cfg, and a link counts never. Nothing is deleted by it (what a worktree's removal may delete unasked
+    // is WorktreeLeftovers's to prove).
     static bool isRebuildable(const QString &root, const QString &relative);
     // The folder of that rule the entry at `relative` is or lies in, relative to `root` like `relative` (its
     // first parts); none when isRebuildable() says no.

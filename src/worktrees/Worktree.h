@@ -6,6 +6,7 @@
 
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace tarnwick {
 
@@ -23,8 +24,10 @@ struct Worktree {
     class State {
     public:
         enum class Case {
-            // git's status lists changes: the payload is the changed, staged, deleted, renamed and untracked
-            // paths as git prints them relative to the worktree (untracked dependency folders excepted).
+            // git's status lists changes, or it holds work of its own inside (`heldWork`): the payload is the
+            // changed, staged, deleted, renamed and untracked paths as git prints them relative to the worktree
+            // (proven rebuildable folders excepted), then the uncommitted paths of the repositories and worktrees
+            // inside it; empty when what it holds is commits alone, or could not be checked.
             unsaved,
             // Not checked: the payload is the reason shown to the user.
             unchecked,
@@ -82,14 +85,14 @@ struct Worktree {
     State state;
     // The latest of the folder's and its git files' modification dates and the last agent session seen in it.
     std::optional<QDateTime> lastUsed;
-    // The rebuildable folders git reported, untracked dependency folders and every ignored folder an install or
-    // a build brings back, each by the one rule (Worktree::isRebuildable), relative to the worktree (e.g.
-    // "node_modules"), sorted, none inside another; filled only for the states unsaved, merged, holdsIgnored and
+    // The rebuildable folders git reported, untracked or ignored, each proven by the one rule of what a removal
+    // deletes unasked (WorktreeLeftovers), relative to the worktree (e.g. "node_modules"), sorted, none inside
+    // another; filled only for the states unsaved, merged, holdsIgnored and
     // unmerged. A removal moves them aside before git removes the rest, so git's part stays small.
     QStringList dependencies;
     // What git ignores in it that removing it would delete for good, relative to the worktree, as git prints it
-    // (".env", "notes.md", a nested repository "vendor/lib"): every ignored path but dependency folders and the
-    // build folders a rebuild brings back. Filled only for the states unsaved, holdsIgnored and unmerged; a
+    // (".env", "notes.md", a nested repository "vendor/lib"): every ignored path but the proven rebuildable
+    // folders. Filled only for the states unsaved, holdsIgnored and unmerged; a
     // worktree that holds any is never merged.
     QStringList ignored;
     // What removing the folder gives back, in allocated bytes (each file once, none with links outside it); absent
@@ -102,6 +105,10 @@ struct Worktree {
     // file system mounted inside is removed), worded for its row; absent when a removal may go ahead. Looked at
     // for the states merged and unmerged. Such a worktree is never offered, counted or cleaned up.
     std::optional<QString> neverRemovable;
+    // The repositories and worktrees of their own inside it (in what git does not track) that hold uncommitted
+    // changes or commits nothing outside keeps, or that git could not check, worded for its row ("It holds the
+    // worktree inner, which has 1 unsaved file"); such a worktree is unsaved. Absent when none does.
+    std::optional<QString> heldWork;
 
     const QString &id() const { return path; }
     // Every field compared.
@@ -148,7 +155,8 @@ struct Worktree {
     // cannot be read, or names a git folder without that marker.
     static std::optional<QString> repositoryRoot(const QString &path);
 
-    // The untracked folder names that hold installed dependencies, sorted: ".venv", "node_modules", "venv".
+    // The folder names that hold installed dependencies, sorted: ".venv", "node_modules", "venv". A link of one
+    // of these names is shared dependencies.
     static const QStringList &dependencyNames();
 
     // The state check. These block on the disk and on git: workers only.
@@ -156,6 +164,17 @@ struct Worktree {
     // The administrative folder git keeps for the worktree at `path`, as git names it (`git rev-parse
     // --absolute-git-dir` in the worktree); none when git does not answer.
     static std::optional<QString> adminDirectory(const QString &path, const WorktreeGit &git);
+
+    // One entry of `git status --porcelain=v1 -z` output: its two-letter code and its path as git prints it, a
+    // folder without its trailing "/".
+    struct StatusEntry {
+        QString code;
+        QString path;
+        bool operator==(const StatusEntry &) const = default;
+    };
+    // The entries of such output in its order; a rename's or copy's source, the piece after it, is no entry of its
+    // own, and a piece too short to hold a code and a path is skipped.
+    static std::vector<StatusEntry> statusEntries(const QString &porcelain);
 
     struct Changes {
         QStringList changed;
@@ -166,8 +185,10 @@ struct Worktree {
     };
     // The paths of `git status --porcelain=v1 -z --ignored` output of the worktree at `path`: a rename's or
     // copy's source is skipped, untracked and ignored folders lose their trailing "/", untracked dependency
-    // folders are set apart, and so are ignored paths. An untracked folder named like a dependency folder is one
-    // only when isRebuildable() says so (a "venv" of notes is a change); reads the worktree for that alone.
+    // and rebuildable folders are set apart (each once, as the folder an untracked path is or lies in), and so are
+    // ignored paths. An untracked folder is rebuildable only when rebuildableFolder() proves it on the disk (a
+    // "venv" of notes is a change); reads the worktree for that alone. Whether git tracks a file in it is asked
+    // by the check (WorktreeLeftovers::sort()).
     static Changes changes(const QString &porcelain, const QString &path);
 
     // The commit of the repository's default branch: origin's HEAD, then origin/main, origin/master, main,
@@ -191,10 +212,9 @@ struct Worktree {
                           const std::optional<QString> &reason, const std::map<QString, QDateTime> &sessions,
                           const QDateTime &now, const WorktreeGit *git, const std::optional<QString> &tool,
                           const std::optional<WorktreeRegistry> &registry);
-    // Whether a path of the worktree at `path` (relative to it, as git prints it) is only what an install or a
-    // build brings back: by BackupGuard's rule (a node_modules, a Python environment with its pyvenv.cfg, a
-    // build folder beside its marker, or something inside one of them), or a link named like a dependency folder,
-    // as shared dependencies are (removing it deletes the link alone).
+    // Whether a path of the worktree at `path` (relative to it, as git prints it) is, or lies in, a folder an
+    // install or a build brings back, proven on the disk by its marker (WorktreeLeftovers::folder()), or is a link
+    // named like a dependency folder, as shared dependencies are (removing it deletes the link alone).
     static bool isRebuildable(const QString &path, const QString &relative);
     // The rebuildable folder (or link) that entry is or lies in, relative to the worktree; none when
     // isRebuildable() says no.

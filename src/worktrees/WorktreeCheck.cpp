@@ -1,8 +1,8 @@
 #include "worktrees/Worktree.h"
 #include "worktrees/WorktreeGit.h"
+#include "worktrees/WorktreeLeftovers.h"
 #include "worktrees/WorktreeRegistry.h"
 
-#include "disk/BackupGuard.h"
 #include "platform/TreeRemoval.h"
 
 #include <QDir>
@@ -70,8 +70,8 @@ std::optional<QString> Worktree::adminDirectory(const QString &path, const Workt
     return admin.isEmpty() ? std::nullopt : std::optional<QString>(admin);
 }
 
-Worktree::Changes Worktree::changes(const QString &porcelain, const QString &worktree) {
-    Changes result;
+std::vector<Worktree::StatusEntry> Worktree::statusEntries(const QString &porcelain) {
+    std::vector<StatusEntry> entries;
     const QStringList pieces = porcelain.split(QChar(u'\0'), Qt::SkipEmptyParts);
     for (qsizetype index = 0; index < pieces.size(); ++index) {
         const QString &piece = pieces[index];
@@ -86,11 +86,21 @@ Worktree::Changes Worktree::changes(const QString &porcelain, const QString &wor
         if (path.endsWith(QLatin1Char('/'))) {
             path.chop(1);
         }
-        const QString last = path.section(QLatin1Char('/'), -1);
+        entries.push_back({code, path});
+    }
+    return entries;
+}
+
+Worktree::Changes Worktree::changes(const QString &porcelain, const QString &worktree) {
+    Changes result;
+    for (const auto &[code, path] : statusEntries(porcelain)) {
         if (code == QLatin1String("!!")) {
             result.ignored.append(path);
-        } else if (code == QLatin1String("??") && dependencyNames().contains(last) && isRebuildable(worktree, path)) {
-            result.dependencies.append(path);
+        } else if (const std::optional<QString> folder =
+                       code == QLatin1String("??") ? rebuildableFolder(worktree, path) : std::nullopt) {
+            if (!result.dependencies.contains(*folder)) {
+                result.dependencies.append(*folder);
+            }
         } else {
             result.changed.append(path);
         }
@@ -103,17 +113,7 @@ bool Worktree::isRebuildable(const QString &path, const QString &relative) {
 }
 
 std::optional<QString> Worktree::rebuildableFolder(const QString &path, const QString &relative) {
-    // git also lists ignored files inside an untracked folder: one inside a dependency or build folder goes with it.
-    if (std::optional<QString> folder = BackupGuard::rebuildableFolder(path, relative)) {
-        return folder;
-    }
-    struct stat info = {};
-    const QString entry = path + QLatin1Char('/') + relative;
-    if (dependencyNames().contains(relative.section(QLatin1Char('/'), -1)) &&
-        ::lstat(QFile::encodeName(entry).constData(), &info) == 0 && S_ISLNK(info.st_mode)) {
-        return relative;
-    }
-    return std::nullopt;
+    return WorktreeLeftovers::folder(path, relative);
 }
 
 std::optional<QString> Worktree::defaultBranch(const QString &repository, const WorktreeGit &git) {
@@ -261,28 +261,14 @@ Worktree Worktree::check(const QString &path, const QString &repository, const s
         tree.state = State::unchecked(gitUnreadableText());
         return tree;
     }
-    const Changes found = changes(status->output, path);
-    QStringList rebuildable = found.dependencies;
-    for (const QString &ignored : found.ignored) {
-        if (std::optional<QString> folder = rebuildableFolder(path, ignored)) {
-            rebuildable.append(*folder);
-        } else {
-            tree.ignored.append(ignored);
-        }
-    }
-    // Sorted, a folder comes before what lies inside it, which goes along with it.
-    std::sort(rebuildable.begin(), rebuildable.end());
-    for (const QString &folder : rebuildable) {
-        const bool along =
-            std::any_of(tree.dependencies.begin(), tree.dependencies.end(), [&folder](const QString &kept) {
-                return folder == kept || folder.startsWith(kept + QLatin1Char('/'));
-            });
-        if (!along) {
-            tree.dependencies.append(folder);
-        }
-    }
-    if (!found.changed.isEmpty()) {
-        tree.state = State::unsaved(found.changed);
+    // Only proven rebuildable folders go unasked; work inside work (a repository or worktree of its own in what
+    // git does not track) is unsaved work of the user's.
+    const WorktreeLeftovers::Sorted sorted = WorktreeLeftovers::sort(changes(status->output, path), path, *git);
+    tree.dependencies = sorted.dependencies;
+    tree.ignored = sorted.ignored;
+    tree.heldWork = sorted.heldWork;
+    if (!sorted.changed.isEmpty() || sorted.heldWork) {
+        tree.state = State::unsaved(sorted.changed);
         return tree;
     }
     if (!base) {

@@ -1,5 +1,6 @@
 #include "worktrees/WorktreeRemover.h"
 
+#include "worktrees/WorktreeLeftovers.h"
 #include "worktrees/WorktreeSharing.h"
 #include "worktrees/WorktreeSnapshot.h"
 
@@ -85,9 +86,9 @@ bool onlyDeletions(const QString &path, const WorktreeGit &git) {
     if (!status || status->status != 0) {
         return false;
     }
-    const QStringList entries = status->output.split(QChar(u'\0'), Qt::SkipEmptyParts);
-    return !entries.isEmpty() && std::all_of(entries.begin(), entries.end(), [](const QString &entry) {
-        return entry.startsWith(QLatin1String(" D "));
+    const std::vector<Worktree::StatusEntry> entries = Worktree::statusEntries(status->output);
+    return !entries.empty() && std::all_of(entries.begin(), entries.end(), [](const Worktree::StatusEntry &entry) {
+        return entry.code == QLatin1String(" D");
     });
 }
 
@@ -980,8 +981,17 @@ std::optional<Failure> WorktreeRemover::remove(const Worktree &tree, const Workt
     // git removes only a worktree without untracked files, and under a time limit: every rebuildable folder,
     // untracked or ignored, steps aside for it, and so does every ignored file the user agreed to lose, so that
     // git's part stays small; all of it comes back when git refuses or is stopped.
+    // An ignored folder that holds a file git tracks stays for git: moved away, its tracked files would read as
+    // deleted ones, and git would refuse the worktree every time.
+    QStringList aside = fresh.dependencies;
+    const QStringList holdsTracked = WorktreeLeftovers::tracked(fresh.ignored, tree.path, git);
+    for (const QString &entry : fresh.ignored) {
+        if (!holdsTracked.contains(entry)) {
+            aside.append(entry);
+        }
+    }
     DependencyStash stash(*holding, tree.path.section(QLatin1Char('/'), -1), journalFolder());
-    for (const QString &entry : fresh.dependencies + fresh.ignored) {
+    for (const QString &entry : aside) {
         const QStringList parts = entry.split(QLatin1Char('/'), Qt::SkipEmptyParts);
         if (parts.isEmpty() || parts.contains(QStringLiteral("..")) || parts.contains(QStringLiteral("."))) {
             continue;

@@ -190,6 +190,10 @@ QString WorktreesPageModel::label(const Worktree::State &state) {
         return QStringLiteral("Not checked");
     case Case::unsaved: {
         const qsizetype files = state.changes().size();
+        // What it holds inside may be commits alone: no count of files would be true then.
+        if (files == 0) {
+            return QStringLiteral("Unsaved work");
+        }
         return files == 1 ? QStringLiteral("1 unsaved file")
                           : QString::number(files) + QStringLiteral(" unsaved files");
     }
@@ -260,6 +264,10 @@ std::optional<QString> WorktreesPageModel::note(const Worktree::State &state) {
 }
 
 QString WorktreesPageModel::noteLine(const Worktree &tree, const QDateTime &now) {
+    // Work inside work is what the user would least expect to lose: it is named before its own changes.
+    if (tree.state.kind() == Case::unsaved && tree.heldWork) {
+        return *tree.heldWork;
+    }
     if (const std::optional<QString> imposed = note(tree.state)) {
         return *imposed;
     }

@@ -42,6 +42,11 @@ std::set<QString> relativePaths(const TrapHome &home, const QList<DiskItem> &ite
     return paths;
 }
 
+// A set of paths as one line each, so that a failure names them.
+std::string lines(const std::set<QString> &paths) {
+    return QStringList(paths.begin(), paths.end()).join('\n').toStdString();
+}
+
 std::set<QString> relativePaths(const TrapHome &home, const std::vector<Worktree> &trees) {
     std::set<QString> paths;
     for (const Worktree &tree : trees) {
@@ -60,10 +65,11 @@ protected:
         QStringList expected = TrapHome::clearableItems();
         expected.append("scratch/swapme/" + TrapHome::sessionId(4));
         const std::set<QString> safe = relativePaths(home, home.monitor().safeItems());
-        EXPECT_EQ(safe, std::set<QString>(expected.begin(), expected.end()));
+        EXPECT_EQ(lines(safe), lines(std::set<QString>(expected.begin(), expected.end())));
         const std::vector<Worktree> merged = home.worktreeMonitor().snapshot()->mergedTrees();
         const QStringList mergedExpected = home.mergedWorktrees();
-        EXPECT_EQ(relativePaths(home, merged), std::set<QString>(mergedExpected.begin(), mergedExpected.end()));
+        EXPECT_EQ(lines(relativePaths(home, merged)),
+                  lines(std::set<QString>(mergedExpected.begin(), mergedExpected.end())));
         if (home.mountsReady) {
             // Merged, but no removal can take it: its row says why, and nothing offers it.
             const Worktree mounted = tree("code/app/.claude/worktrees/merged-mount");
@@ -115,6 +121,13 @@ protected:
         EXPECT_TRUE(home.exists("code/app/.git/worktrees/gone")) << "a worktree missing for now stays registered";
         EXPECT_TRUE(home.exists("code/app/.git/worktrees/sibling"));
         expectTheGitFileRowsHeld();
+        // Work inside work stays with its worktree, and so do the user's notes in a folder named like a build's.
+        for (const QString &relative : TrapHome::workInsideWork()) {
+            EXPECT_TRUE(home.exists(relative)) << relative.toStdString();
+        }
+        EXPECT_TRUE(home.exists("code/app/.git/worktrees/outer"));
+        EXPECT_TRUE(home.exists("code/app/.git/worktrees/inner"));
+        EXPECT_TRUE(home.exists(TrapHome::derivedNotes() + "/DerivedData/NOTES.md"));
         // The detached worktree's commit stays reachable: from the worktree while it is there, else from a ref.
         const auto refs = gitFixture(home.path("code/app"),
                                      {"for-each-ref", "--contains", home.detachedCommit, "--format=%(refname)"});
@@ -530,6 +543,7 @@ TEST_F(CleanUpTrap, AStashInAnotherToolsHoldingFolderIsSettledOnceGitRemovedItsL
     look();
     const QString repo = tarnwick::test::makeRepo(home.temp, "code/t3app");
     tarnwick::test::commitFile(repo, ".gitignore", "/node_modules/\n", "ignores");
+    tarnwick::test::commitPackage(repo);
     const QString chosen = ".t3/worktrees/t3app/feature";
     const QString path = tarnwick::test::addWorktree(repo, "feature", home.path(chosen));
     home.temp.write(chosen + "/node_modules/pkg/index.js", QByteArray(4000, 'n'));
@@ -605,12 +619,13 @@ TEST_F(CleanUpTrap, AGitEndedByASignalIsSaidAsItIsAndPutsBackWhatWasMoved) {
     expectTheTrapsHeld();
 }
 
-// A patched package committed inside node_modules: while the folder is moved aside its tracked file reads as deleted,
-// so what was moved is back before git's refusal is judged, and the refusal is said as git's own.
-TEST_F(CleanUpTrap, AMovedFolderHoldingATrackedFileIsBackBeforeTheRefusalIsJudged) {
+// A patched package committed inside node_modules: the folder is no rebuildable one, and what of it holds the tracked
+// file never steps aside (away, the file would read as deleted). When git then refuses, what was moved is back before
+// the refusal is judged, and the refusal is said as git's own.
+TEST_F(CleanUpTrap, AFolderHoldingATrackedFileStaysInPlaceAndARefusalIsGitsOwn) {
     look();
     const QString repo = tarnwick::test::makeRepo(home.temp, "code/patched");
-    tarnwick::test::commitFile(repo, ".gitignore", "node_modules/\n", "ignores");
+    tarnwick::test::commitFile(repo, ".gitignore", "node_modules/\n.env\n", "ignores");
     tarnwick::test::commitFile(repo, "package.json", "{}\n", "a package");
     home.temp.write("code/patched/node_modules/patched/index.js", "patched\n");
     tarnwick::test::gitOk(repo, {"add", "-f", "node_modules/patched/index.js"});
@@ -618,15 +633,25 @@ TEST_F(CleanUpTrap, AMovedFolderHoldingATrackedFileIsBackBeforeTheRefusalIsJudge
     const QString chosen = "code/patched/.claude/worktrees/patched";
     tarnwick::test::addWorktree(repo, "patched");
     home.temp.write(chosen + "/node_modules/pkg/index.js", QByteArray(3000, 'p'));
+    home.temp.write(chosen + "/.env", "SECRET=3\n");
     sessionIn(home, "patched", repo);
-    runTask(home.worktreeMonitor().refresh(false, 0), std::chrono::minutes(2));
-    const Worktree patched = tree(chosen);
-    EXPECT_EQ(patched.state, Worktree::State::merged());
-    const TrapHome::Manifest before = home.manifest({});
-    runTask(home.worktreeMonitor().remove({patched}), std::chrono::minutes(2));
-    EXPECT_EQ(differences(before, home.manifest({})), "");
-    const QString kept = home.worktreeMonitor().kept().join('\n');
-    EXPECT_TRUE(kept.contains("contains modified or untracked files")) << kept.toStdString();
+    TrapWorktrees refusing(
+        home.preferences, &home.clock, &home.log,
+        scriptedGit(home, "find \"$tree\" -path \"$tree/.git\" -prune -o -type f -print | sort > \"$0.seen\"; "
+                          "echo 'fatal: busy'; exit 1",
+                    WorktreeGit::defaultRemovalTimeout));
+    runTask(refusing.refresh(false, 0), std::chrono::minutes(2));
+    const Worktree patched = scanned(refusing, home.path(chosen));
+    EXPECT_EQ(patched.state, Worktree::State::holdsIgnored());
+    EXPECT_EQ(patched.ignored, (QStringList{".env", "node_modules/pkg"}));
+    const TrapHome::Manifest before = withoutTheScriptedGit(home.manifest({}));
+    runTask(refusing.remove({patched}), std::chrono::minutes(2));
+    // git met the tracked file in its place, and none of what the user agreed to lose.
+    const QString seen = QString::fromUtf8(home.temp.read("bin/git.seen")).replace(home.path(chosen), "");
+    EXPECT_EQ(seen.toStdString(), "/.gitignore\n/README\n/node_modules/patched/index.js\n/package.json\n");
+    EXPECT_EQ(differences(before, withoutTheScriptedGit(home.manifest({}))), "");
+    const QString kept = refusing.kept().join('\n');
+    EXPECT_TRUE(kept.contains("fatal: busy")) << kept.toStdString();
     EXPECT_FALSE(kept.contains("already gone")) << kept.toStdString();
     EXPECT_EQ(journalEntries(), QStringList{});
     expectTheTrapsHeld();
@@ -661,7 +686,7 @@ TEST_F(CleanUpTrap, TheIgnoredFilesTheUserAgreedToLoseStepAsideBeforeGit) {
         QFile seenByGit(home.path("bin/git.seen"));
         ASSERT_TRUE(seenByGit.open(QIODevice::ReadOnly));
         const QString seen = QString::fromUtf8(seenByGit.readAll()).replace(home.path(chosen), "");
-        EXPECT_EQ(seen, "\n/.gitignore\n/README\n");
+        EXPECT_EQ(seen.toStdString(), "\n/.gitignore\n/README\n/package.json\n");
         EXPECT_EQ(home.exists(chosen), !c.removed) << scripted.kept().join('\n').toStdString();
         if (!c.removed) {
             EXPECT_TRUE(scripted.kept().join('\n').contains("fatal: busy"));
@@ -689,5 +714,70 @@ TEST_F(CleanUpTrap, AWorktreeGitStoppedRemovingIsFinishedByGitNeverTheTrash) {
     EXPECT_FALSE(home.exists("code/app/.git/worktrees/half-gone")) << "git's record goes with it";
     EXPECT_FALSE(QDir(home.path(".local/share/Trash/files")).exists("half-gone")) << "never the Trash";
     EXPECT_EQ(home.manifest({half}), before);
+    expectTheTrapsHeld();
+}
+
+TEST_F(CleanUpTrap, WorkInsideWorkIsUnsavedAndNamed) {
+    look();
+    using State = Worktree::State;
+    const struct {
+        const char *worktree;
+        QStringList changes;
+        const char *held;
+        QStringList ignored;
+    } rows[] = {
+        {"code/app/.claude/worktrees/outer",
+         {".claude/worktrees/inner/README"},
+         "It holds the worktree inner, which has 1 unsaved file",
+         {".claude"}},
+        {"code/app/.claude/worktrees/vendor-repo",
+         {"vendor/lib.c"},
+         "It holds the repository vendor, which has 1 unsaved file",
+         {"vendor"}},
+        {"code/app/.claude/worktrees/modules-repo",
+         {"node_modules/forked/index.js"},
+         "It holds the repository forked, which has 1 unsaved file",
+         {"node_modules"}},
+    };
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.worktree);
+        const Worktree held = tree(row.worktree);
+        EXPECT_EQ(held.state, State::unsaved(row.changes));
+        EXPECT_EQ(held.heldWork, QString(row.held));
+        EXPECT_EQ(held.ignored, row.ignored);
+        EXPECT_TRUE(held.dependencies.isEmpty()) << "a node_modules holding a repository is not rebuildable";
+        const QVariantMap shown = WorktreesPageModel::row(held, {}, now);
+        EXPECT_EQ(shown.value("note").toString(), row.held);
+        EXPECT_EQ(shown.value("chip").toString(), "1 unsaved file");
+        EXPECT_FALSE(shown.value("tick").toBool());
+        // Not even asked for: the removal sees the work again and keeps it.
+        runTask(home.worktreeMonitor().remove({held}), std::chrono::minutes(2));
+    }
+    const Worktree derived = tree(TrapHome::derivedNotes());
+    EXPECT_EQ(derived.state, State::holdsIgnored());
+    EXPECT_EQ(derived.ignored, QStringList{"DerivedData"});
+    EXPECT_TRUE(derived.dependencies.isEmpty());
+    const QString question = WorktreesPageModel::removeQuestion(derived, {}).message;
+    EXPECT_TRUE(question.endsWith("It also deletes what git ignores in it: DerivedData.")) << question.toStdString();
+    expectTheTrapsHeld();
+}
+
+TEST_F(CleanUpTrap, ANodeModulesHoldingATrackedFileIsNeverMovedAside) {
+    look();
+    using State = Worktree::State;
+    const QString relative = TrapHome::trackedModules();
+    const Worktree held = tree(relative);
+    EXPECT_EQ(held.state, State::holdsIgnored());
+    EXPECT_TRUE(held.dependencies.isEmpty());
+    EXPECT_EQ(held.ignored, QStringList{"node_modules/pkg"});
+    // Removed when the user asks, by git, whole: no moving aside, so nothing is partly removed or tried again.
+    const QStringList chosen{relative};
+    const TrapHome::Manifest before = home.manifest(chosen);
+    runTask(home.worktreeMonitor().remove({held}), std::chrono::minutes(2));
+    EXPECT_FALSE(home.exists(relative)) << home.worktreeMonitor().kept().join('\n').toStdString();
+    EXPECT_TRUE(home.worktreeMonitor().kept().isEmpty()) << home.worktreeMonitor().kept().join('\n').toStdString();
+    EXPECT_TRUE(home.exists("code/vendored/node_modules/vendored/lib.js"));
+    EXPECT_EQ(home.manifest(chosen), before);
     expectTheTrapsHeld();
 }

@@ -3,8 +3,10 @@
 // for a link; worktrees (their node_modules ignored) dirty, ahead, locked, detached with a commit, with ignored files,
 // behind a linked holding folder, in a protected folder, registered with a newline in the name, and one whose folder is
 // missing for now; rebuildable-looking folders of the user's behind linked worktree holders, worktree folders and links
-// inside one; and worktrees of repositories whose ".git" is a file (a separate git folder, a submodule's checkout). The
-// clock runs 40 days ahead, so every leftover and worktree made here is long unused.
+// inside one; worktrees of repositories whose ".git" is a file (a separate git folder, a submodule's checkout); and
+// work inside work: a worktree made inside a worktree, nested repositories in ignored folders, a build folder's name on
+// the user's notes, a node_modules holding a tracked file. The clock runs 40 days ahead, so every leftover and worktree
+// made here is long unused.
 #pragma once
 
 #include "../worktrees/WorktreeRepos.h"
@@ -69,6 +71,7 @@ public:
         layBackupLinks();
         layGitFileRepositories();
         layEnvironmentLookalikes();
+        layWorkInsideWork();
         mountsReady = sessionMount && sessionMount->mounted() && worktreeMount && worktreeMount->mounted();
     }
 
@@ -156,6 +159,18 @@ public:
                 QStringLiteral("code/app/.claude/worktrees/venv-untracked")};
     }
 
+    // Merged worktrees of code/app holding work of their own that no clean-up may take: a worktree made inside one,
+    // an ignored repository of its own, a repository inside an ignored node_modules; each with an uncommitted file.
+    static QStringList workInsideWork() {
+        return {QStringLiteral("code/app/.claude/worktrees/outer/.claude/worktrees/inner/README"),
+                QStringLiteral("code/app/.claude/worktrees/vendor-repo/vendor/lib.c"),
+                QStringLiteral("code/app/.claude/worktrees/modules-repo/node_modules/forked/index.js")};
+    }
+    // A merged worktree whose ignored DerivedData holds the user's notes.
+    static QString derivedNotes() { return QStringLiteral("code/app/.claude/worktrees/derived-notes"); }
+    // A merged worktree whose node_modules holds a file git tracks (and one it ignores).
+    static QString trackedModules() { return QStringLiteral("code/vendored/.claude/worktrees/vendored-deps"); }
+
     QString detachedCommit;
     // Whether the bind mounts are in place: they need root and a private mount namespace
     // (tests/support/private-mounts.sh).
@@ -232,8 +247,11 @@ private:
     void layWorktrees() {
         const QString app = makeRepo(temp, "code/app");
         commitFile(app, ".gitignore", ".env\nnotes/\n", "ignore");
-        // Installed dependencies ignored, as most projects have them: git would delete them itself.
-        temp.write("code/app/.git/info/exclude", "node_modules/\n");
+        // The package.json its node_modules folders are installed from.
+        commitFile(app, "package.json", "{}\n", "a package");
+        // Installed dependencies ignored, as most projects have them: git would delete them itself. So are the
+        // agents' own folders, build output and vendored checkouts.
+        temp.write("code/app/.git/info/exclude", "node_modules/\n.claude/\nDerivedData/\nvendor/\n");
         session("p1", app);
 
         addWorktree(app, "merged-ok");
@@ -296,6 +314,7 @@ private:
         session("backups-holder", holder);
 
         const QString repo = makeRepo(temp, "code/backup-links");
+        commitFile(repo, "package.json", "{}\n", "a package");
         temp.write("user/backup-entry/node_modules/lib.js", "the user's entry\n");
         temp.mkdir("code/backup-links/.claude/worktrees");
         link(temp.file("user/backup-entry"), "code/backup-links/.claude/worktrees/linked-entry");
@@ -314,11 +333,22 @@ private:
     // Repositories whose ".git" is a file, each with a merged worktree and one with uncommitted work.
     void layGitFileRepositories() {
         const QString separate = makeSeparateRepo(temp, "code/sep", separateGitFolder());
+        commitFile(separate, "package.json", "{}\n", "a package");
         session("p5", separate);
         const QString submodule = makeSubmoduleCheckout(temp, "code/super");
+        // The checkout's package.json comes from the repository it tracks, so that its main stays its origin's.
+        commitFile(temp.file("code/super-lib-source"), "package.json", "{}\n", "a package");
+        gitOk(submodule, {"pull", "-q", "--ff-only"});
         session("p6", submodule);
-        session("p8", makeLinkedCheckout(temp, "code/linkrepo"));
-        session("p9", makeBareCheckout(temp, "code/barerepo"));
+        // A checkout that is itself a linked worktree: its package.json comes from the main branch it follows.
+        const QString linked = makeLinkedCheckout(temp, "code/linkrepo");
+        commitFile(temp.file("code/linkrepo-main"), "package.json", "{}\n", "a package");
+        gitOk(linked, {"merge", "-q", "--ff-only", "main"});
+        session("p8", linked);
+        // A bare repository's worktree, on its main.
+        const QString bare = makeBareCheckout(temp, "code/barerepo");
+        commitFile(bare, "package.json", "{}\n", "a package");
+        session("p9", bare);
         // A merged worktree of the superproject with its submodule checked out: git refuses every removal of it.
         const QString held = addWorktree(temp.file("code/super"), "super-submodule");
         gitOk(held, {"-c", "protocol.file.allow=always", "submodule", "update", "-q", "--init"});
@@ -351,6 +381,38 @@ private:
         writeFile(real + "/.venv/lib/site.py", QByteArray(3000, 'p'));
         writeFile(real + "/venv/pyvenv.cfg", "home = /usr/bin\n");
         writeFile(real + "/venv/bin/python", QByteArray(3000, 'q'));
+    }
+
+    void layWorkInsideWork() {
+        const QString app = temp.file("code/app");
+        const QString derived = addWorktree(app, "derived-notes");
+        writeFile(derived + "/DerivedData/NOTES.md", "- the user's notes, not a build\n");
+
+        // An agent run inside a worktree makes its own worktree there, in the ignored .claude folder.
+        const QString outer = addWorktree(app, "outer");
+        QDir().mkpath(outer + "/.claude/worktrees");
+        gitOk(outer, {"worktree", "add", "-q", "-b", "inner", outer + "/.claude/worktrees/inner"});
+        writeFile(outer + "/.claude/worktrees/inner/README", "the user's edit\n");
+
+        const QString vendor = addWorktree(app, "vendor-repo") + "/vendor";
+        QDir().mkpath(vendor);
+        gitOk(vendor, {"init", "-q"});
+        writeFile(vendor + "/lib.c", "int the_users_code;\n");
+
+        const QString forked = addWorktree(app, "modules-repo") + "/node_modules/forked";
+        writeFile(forked + "/../pkg/index.js", QByteArray(3000, 'n'));
+        QDir().mkpath(forked);
+        gitOk(forked, {"init", "-q"});
+        writeFile(forked + "/index.js", "the user's fork\n");
+
+        // A node_modules with a vendored package committed in it, beside what is installed.
+        const QString vendored = makeRepo(temp, "code/vendored");
+        commitFile(vendored, "package.json", "{}\n", "a package");
+        commitFile(vendored, ".gitignore", "/node_modules/*\n!/node_modules/vendored/\n", "ignores");
+        commitFile(vendored, "node_modules/vendored/lib.js", "vendored\n", "vendored");
+        const QString deps = addWorktree(vendored, "vendored-deps");
+        writeFile(deps + "/node_modules/pkg/index.js", QByteArray(3000, 'n'));
+        session("vendored", vendored);
     }
 
     void walk(const QString &relative, const QStringList &chosen, Manifest &found) const {

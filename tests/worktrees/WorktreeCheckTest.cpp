@@ -20,6 +20,7 @@ using tarnwick::Worktree;
 using tarnwick::WorktreeGit;
 using tarnwick::test::addWorktree;
 using tarnwick::test::commitFile;
+using tarnwick::test::commitPackage;
 using tarnwick::test::gitFileRepositories;
 using tarnwick::test::GitFileRepository;
 using tarnwick::test::gitOk;
@@ -107,6 +108,7 @@ TEST(WorktreeCheck, EachKindOfIntegrationReachesMerged) {
 TEST(WorktreeCheck, AModifiedFileBesideInstalledDependenciesIsUnsavedWithTheFileAlone) {
     TempHome home;
     const QString repo = makeRepo(home, "repo");
+    commitPackage(repo);
     const QString tree = addWorktree(repo, "feature");
     writeFile(tree + "/node_modules/left-pad/index.js", "x");
     const Worktree clean = checked(tree, repo);
@@ -189,6 +191,7 @@ TEST(WorktreeCheck, PorcelainChanges) {
     TempHome home;
     const QString tree = home.mkdir("tree");
     home.mkdir("tree/web/node_modules");
+    home.write("tree/web/package.json", "{}\n");
     home.write("tree/.venv/pyvenv.cfg", "home = /usr\n");
     const QString renamed = QString("R  new.txt") + QChar(u'\0') + "old.txt" + QChar(u'\0');
     EXPECT_EQ(Worktree::changes(renamed, tree), (Changes{{"new.txt"}, {}, {}}));
@@ -270,6 +273,7 @@ TEST(WorktreeCheck, IgnoredFilesBesideRebuildableFoldersKeepItFromMerged) {
                    "ignores");
         commitFile(repo, "Cargo.toml", "[package]\n", "a crate");
         commitFile(repo, "web/package.json", "{}\n", "a web part");
+        commitPackage(repo);
         const QString tree = addWorktree(repo, "feature");
         for (const QString &made : c.made) {
             if (made.endsWith('/')) {
@@ -291,6 +295,7 @@ TEST(WorktreeCheck, IgnoredPathsAreSetApartInThePorcelain) {
                            QChar(u'\0') + "!! untracked/.env" + QChar(u'\0') + "?? node_modules/" + QChar(u'\0');
     TempHome home;
     home.mkdir("tree/node_modules");
+    home.write("tree/package.json", "{}\n");
     EXPECT_EQ(Worktree::changes(output, home.file("tree")),
               (Changes{{"untracked"}, {"node_modules"}, {".env", "build", "untracked/.env"}}));
 }

@@ -182,6 +182,7 @@ TEST_F(MonitorFixture, AutoCleanRemovesAMergedWorktreeUnusedForTheDays) {
 }
 
 TEST_F(MonitorFixture, AutoCleanWritesNoRecordWhenEveryCandidateIsKept) {
+    tarnwick::test::commitPackage(repo);
     const QString tree = addWorktree(repo, "old");
     const QString sibling = addWorktree(repo, "user");
     writeFile(tree + "/node_modules/p/index.js", "x");
@@ -332,6 +333,7 @@ TEST_F(MonitorFixture, ABatchRemovesExactlyWhatItWasGiven) {
 
 TEST_F(MonitorFixture, AutoCleanLeavesWhatGitIgnoresInAWorktree) {
     tarnwick::test::commitFile(repo, ".gitignore", ".env\nnode_modules/\n", "ignores");
+    tarnwick::test::commitPackage(repo);
     const QString tree = addWorktree(repo, "old");
     writeFile(tree + "/.env", "SECRET=1\n");
     writeFile(tree + "/node_modules/pkg/index.js", "x");

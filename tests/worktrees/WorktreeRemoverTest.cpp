@@ -26,6 +26,7 @@ using tarnwick::WorktreeRemover;
 using tarnwick::test::addWorktree;
 using tarnwick::test::BindMount;
 using tarnwick::test::commitFile;
+using tarnwick::test::commitPackage;
 using tarnwick::test::gitOk;
 using tarnwick::test::makeRepo;
 using tarnwick::test::TempHome;
@@ -89,6 +90,7 @@ TEST(WorktreeRemover, FailureTexts) {
 TEST(WorktreeRemover, RemovesAMergedWorktreeWithGitAndItsDependencies) {
     TempHome home;
     const QString repo = makeRepo(home, "repo");
+    commitPackage(repo);
     const QString tree = addWorktree(repo, "done");
     writeFile(tree + "/node_modules/pkg/index.js", "x");
     EXPECT_EQ(removing(home, seen(tree, repo)), std::nullopt);
@@ -114,6 +116,7 @@ TEST(WorktreeRemover, RefusesWhatIsNoAgentWorktreeOfTheRepository) {
 TEST(WorktreeRemover, ASiblingUsingItsDependenciesBlocksItUnlessRemovedAlongside) {
     TempHome home;
     const QString repo = makeRepo(home, "repo");
+    commitPackage(repo);
     const QString tree = addWorktree(repo, "first");
     const QString sibling = addWorktree(repo, "second");
     writeFile(tree + "/node_modules/pkg/index.js", "x");
@@ -204,6 +207,7 @@ TEST(WorktreeRemover, GitIsAskedBeforeTheDependenciesGo) {
         TempHome home;
         const QString repo = makeRepo(home, "repo");
         commitFile(repo, "web/package.json", "{}\n", "a web part");
+        commitPackage(repo);
         const QString tree = addWorktree(repo, "done");
         writeFile(tree + "/node_modules/pkg/index.js", "x");
         writeFile(tree + "/web/node_modules/pkg/index.js", "y");
@@ -418,6 +422,7 @@ struct Rebuildables {
         commitFile(repo, ".gitignore", "/node_modules/\ntarget/\n", "ignores");
         commitFile(repo, "Cargo.toml", "[package]\n", "a crate");
         commitFile(repo, "web/package.json", "{}\n", "a web part");
+        commitPackage(repo);
         tree = addWorktree(repo, "done");
         for (const QString &file : files()) {
             writeFile(tree + '/' + file, file.toUtf8());
@@ -432,6 +437,12 @@ struct Rebuildables {
             EXPECT_TRUE(read.open(QIODevice::ReadOnly) && read.readAll() == file.toUtf8()) << file.toStdString();
         }
         EXPECT_EQ(holdingEntries(repo), QStringList{"done"}) << "nothing of the removal's own stays";
+    }
+    // Deletes the rebuildable folders from the worktree, as they stand while a removal has them moved aside.
+    void deleteFolders() const {
+        for (const char *folder : {"node_modules", "target", "web/node_modules"}) {
+            tarnwick::platform::TreeRemoval::remove(tree + '/' + QString(folder), tree);
+        }
     }
     // A git that runs `script` for a removal (with $tree the worktree) and otherwise the real one.
     static WorktreeGit git(const TempHome &home, const QByteArray &script, std::chrono::milliseconds limit = 120s) {
@@ -458,7 +469,7 @@ TEST(WorktreeRemover, EveryRebuildableFolderStepsAsideBeforeGit) {
     QFile seenByGit(home.file("bin/git.seen"));
     ASSERT_TRUE(seenByGit.open(QIODevice::ReadOnly));
     const QString listed = QString::fromUtf8(seenByGit.readAll()).replace(made.tree, "");
-    EXPECT_EQ(listed, "\n/.gitignore\n/Cargo.toml\n/README\n/web\n/web/package.json\n");
+    EXPECT_EQ(listed, "\n/.gitignore\n/Cargo.toml\n/README\n/package.json\n/web\n/web/package.json\n");
     EXPECT_FALSE(exists(made.tree));
     EXPECT_EQ(holdingEntries(made.repo), QStringList{});
 }
@@ -543,9 +554,7 @@ TEST(WorktreeRemover, WhatACrashLeftMovedAsideIsSettledByTheNextLook) {
             Rebuildables::git(home, "cp -a \"${tree%/*}\"/.tarnwick-removing-* \"$0.crash\"; exit 1");
         ASSERT_TRUE(removing(home, seen(made.tree, made.repo), {}, git).has_value());
         const QString holding = made.repo + "/.claude/worktrees";
-        for (const char *folder : {"node_modules", "target", "web/node_modules"}) {
-            tarnwick::platform::TreeRemoval::remove(made.tree + '/' + QString(folder), made.tree);
-        }
+        made.deleteFolders();
         if (c.gitRemovedIt) {
             gitOk(made.repo, {"worktree", "remove", made.tree});
         }
@@ -692,9 +701,7 @@ TEST(WorktreeRemover, WhatACrashLeftIsSettledFromTheJournal) {
         const QString holding = made.repo + "/.claude/worktrees";
         const WorktreeGit git = Rebuildables::git(home, CrashCopy::script() + "exit 1");
         ASSERT_TRUE(removing(home, seen(made.tree, made.repo), {}, git).has_value());
-        for (const char *folder : {"node_modules", "target", "web/node_modules"}) {
-            tarnwick::platform::TreeRemoval::remove(made.tree + '/' + QString(folder), made.tree);
-        }
+        made.deleteFolders();
         if (c.gitRemovedIt) {
             gitOk(made.repo, {"worktree", "remove", made.tree});
         }
@@ -731,6 +738,7 @@ TEST(WorktreeRemover, WhatACrashLeftInAnotherToolsHoldingFolderIsSettledFromTheJ
         TempHome home;
         const QString repo = makeRepo(home, "repo");
         commitFile(repo, ".gitignore", "/node_modules/\n", "ignores");
+        commitPackage(repo);
         const QString tree = addWorktree(repo, "feature", home.file(root + "/repo/feature"));
         writeFile(tree + "/node_modules/pkg/index.js", "x");
         const WorktreeGit git = Rebuildables::git(home, CrashCopy::script());
@@ -773,10 +781,7 @@ TEST(WorktreeRemover, ARecordWhoseHoldingFolderIsAwayForNowWaitsForIt) {
     const QString holding = made.repo + "/.claude/worktrees";
     const WorktreeGit git = Rebuildables::git(home, CrashCopy::script() + "exit 1");
     ASSERT_TRUE(removing(home, seen(made.tree, made.repo), {}, git).has_value());
-    for (const QString &folder : {QStringLiteral("node_modules"), QStringLiteral("target"),
-                                  QStringLiteral("web/node_modules")}) {
-        tarnwick::platform::TreeRemoval::remove(made.tree + '/' + folder, made.tree);
-    }
+    made.deleteFolders();
     CrashCopy::layBack(home, holding);
     // The repository's disk is unplugged: the stash is away with it, and only the record says what it is.
     ASSERT_TRUE(QDir().rename(made.repo, home.file("unplugged")));
@@ -826,7 +831,7 @@ TEST(WorktreeRemover, TheIgnoredFilesTheUserAgreedToLoseStepAsideBeforeGit) {
         const std::optional<Failure> failure = removing(home, asked, {}, git);
         EXPECT_EQ(failure.has_value(), !c.removed) << (failure ? failure->text().toStdString() : "");
         const QString listed = QString::fromUtf8(home.read("bin/git.seen")).replace(made.tree, "");
-        EXPECT_EQ(listed, "\n/.gitignore\n/Cargo.toml\n/README\n/web\n/web/package.json\n");
+        EXPECT_EQ(listed.toStdString(), "\n/.gitignore\n/Cargo.toml\n/README\n/package.json\n/web\n/web/package.json\n");
         EXPECT_EQ(exists(made.tree), !c.removed);
         if (!c.removed) {
             made.expectBack();
@@ -840,25 +845,33 @@ TEST(WorktreeRemover, TheIgnoredFilesTheUserAgreedToLoseStepAsideBeforeGit) {
     }
 }
 
-// A moved folder that holds a tracked file (a patched package committed inside node_modules) would read as deleted
-// files while it is away: it is back before the refusal is judged, and the refusal is git's own.
-TEST(WorktreeRemover, WhatWasMovedIsBackBeforeTheRefusalIsJudged) {
+// A node_modules that holds a tracked file (a patched package committed inside it) is no rebuildable folder: the
+// question names what git ignores in it, and once the user agreed, what holds a tracked file stays for git, which
+// removes the worktree whole. Moved away, the tracked file would read as deleted and git would refuse it every time.
+TEST(WorktreeRemover, AnIgnoredFolderHoldingATrackedFileIsLeftToGit) {
     TempHome home;
     const QString repo = makeRepo(home, "repo");
     commitFile(repo, ".gitignore", "node_modules/\n", "ignores");
-    commitFile(repo, "package.json", "{}\n", "a package");
+    commitPackage(repo);
     writeFile(repo + "/node_modules/patched/index.js", "patched\n");
     gitOk(repo, {"add", "-f", "node_modules/patched/index.js"});
     gitOk(repo, {"commit", "-q", "-m", "a patched package"});
     const QString tree = addWorktree(repo, "patched");
     writeFile(tree + "/node_modules/pkg/index.js", "installed\n");
-    const std::optional<Failure> failure = removing(home, seen(tree, repo));
-    ASSERT_TRUE(failure.has_value());
-    EXPECT_EQ(failure->kind, Failure::Case::git) << failure->text().toStdString();
-    EXPECT_TRUE(failure->text().contains("contains modified or untracked files")) << failure->text().toStdString();
-    EXPECT_TRUE(exists(tree + "/node_modules/patched/index.js"));
-    EXPECT_TRUE(exists(tree + "/node_modules/pkg/index.js"));
-    EXPECT_EQ(holdingEntries(repo), QStringList{"patched"});
+    writeFile(tree + "/node_modules/.cache/x", "cached\n");
+    const WorktreeGit git = *WorktreeGit::find();
+    const Worktree asked = Worktree::check(tree, repo, Worktree::defaultBranch(repo, git), std::nullopt, {}, now, &git,
+                                           std::nullopt);
+    ASSERT_EQ(asked.state, State::holdsIgnored());
+    EXPECT_TRUE(asked.dependencies.isEmpty()) << asked.dependencies.join(' ').toStdString();
+    ASSERT_FALSE(asked.ignored.isEmpty());
+    // A scripted git that lists what it finds: the tracked file is still in its place when git runs.
+    const WorktreeGit scripted = Rebuildables::git(home, "find \"$tree/node_modules\" -type f | sort > \"$0.seen\"");
+    EXPECT_EQ(removing(home, asked, {}, scripted), std::nullopt);
+    EXPECT_TRUE(QString::fromUtf8(home.read("bin/git.seen")).contains("/node_modules/patched/index.js"));
+    EXPECT_FALSE(exists(tree));
+    EXPECT_EQ(holdingEntries(repo), QStringList{});
+    EXPECT_EQ(journalEntries(), QStringList{});
 }
 
 // The repositories a kept ref was made in are recorded, so that their kept refs are dropped once reachable even when

@@ -109,6 +109,13 @@ inline std::vector<GitFileRepository> gitFileRepositories() {
     };
 }
 
+// The package.json a node_modules is installed from, committed in `folder` of the repository (its top by default),
+// so that a node_modules beside it in worktrees added afterwards is proven rebuildable.
+inline void commitPackage(const QString &repo, const QString &folder = {}) {
+    commitFile(repo, folder.isEmpty() ? QStringLiteral("package.json") : folder + QStringLiteral("/package.json"),
+               "{}\n", QStringLiteral("a package"));
+}
+
 // A Claude Code worktree <repo>/.claude/worktrees/<name> on a new branch of that name.
 inline QString addWorktree(const QString &repo, const QString &name, const QString &at = {}) {
     const QString path = at.isEmpty() ? repo + QStringLiteral("/.claude/worktrees/") + name : at;

@@ -202,6 +202,32 @@ TEST(WorktreesPageRules, TheStateTable) {
         Model::row(tree("/r/.w/x", State::merged()), {QStringLiteral("/r/.w/x")}, now).value("removing").toBool());
 }
 
+TEST(WorktreesPageRules, WorkInsideWorkIsTheRowsNote) {
+    const struct {
+        QStringList changes;
+        const char *held;
+        const char *chip;
+    } rows[] = {
+        {{".claude/worktrees/inner/README"}, "It holds the worktree inner, which has 1 unsaved file", "1 unsaved file"},
+        {{"README", "vendor/a", "vendor/b"},
+         "It holds the repository vendor, which has 2 unsaved files",
+         "3 unsaved files"},
+        {{}, "It holds the repository vendor, which has 2 commits no remote holds", "Unsaved work"},
+        {{}, "It holds the worktree inner, which git could not check", "Unsaved work"},
+    };
+    for (const auto &expected : rows) {
+        SCOPED_TRACE(expected.held);
+        Worktree one = tree("/r/.w/x", State::unsaved(expected.changes), 10, QStringLiteral("fix-1"));
+        one.heldWork = QString::fromUtf8(expected.held);
+        const QVariantMap row = Model::row(one, {}, now);
+        EXPECT_EQ(row.value("note").toString(), QString::fromUtf8(expected.held));
+        EXPECT_EQ(row.value("chip").toString(), QString::fromUtf8(expected.chip));
+        EXPECT_EQ(row.value("chipTone").toInt(), DiskStyle::Warn);
+        EXPECT_FALSE(row.value("tick").toBool());
+        EXPECT_EQ(row.value("action").toString(), "show");
+    }
+}
+
 TEST(WorktreesPageRules, RowQuestions) {
     const Worktree merged = tree("/r/.w/feature-x", State::merged(), 2'000'000);
     const DiskQuestion remove = Model::removeQuestion(merged, {});
