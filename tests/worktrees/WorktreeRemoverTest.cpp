@@ -628,6 +628,12 @@ struct CrashCopy {
         return "mkdir -p \"$0.crash\" \"$0.journal\"; cp -a \"${tree%/*}\"/.tarnwick-removing-* \"$0.crash/\"; " +
                ("cp -a '" + journal + "'/. \"$0.journal/\"; ");
     }
+    // A removal of `made` copied while git worked, then refused by git: what it moved is back in the worktree, and
+    // the copies wait to be laid back.
+    static void stoppedRemoval(const TempHome &home, const Rebuildables &made) {
+        const WorktreeGit git = Rebuildables::git(home, script() + "exit 1");
+        ASSERT_TRUE(removing(home, seen(made.tree, made.repo), {}, git).has_value());
+    }
     // Lays the copies back: the stashes into `holding`, the records into the journal. The stash's name.
     static QString layBack(const TempHome &home, const QString &holding) {
         QString name;
@@ -654,8 +660,7 @@ struct CrashCopy {
 TEST(WorktreeRemover, TheJournalNamesTheStashBeforeAnythingMoves) {
     TempHome home;
     const Rebuildables made(home);
-    const WorktreeGit git = Rebuildables::git(home, CrashCopy::script() + "exit 1");
-    ASSERT_TRUE(removing(home, seen(made.tree, made.repo), {}, git).has_value());
+    CrashCopy::stoppedRemoval(home, made);
     made.expectBack();
     EXPECT_EQ(journalEntries(), QStringList{});
 
@@ -699,8 +704,7 @@ TEST(WorktreeRemover, WhatACrashLeftIsSettledFromTheJournal) {
         TempHome home;
         const Rebuildables made(home);
         const QString holding = made.repo + "/.claude/worktrees";
-        const WorktreeGit git = Rebuildables::git(home, CrashCopy::script() + "exit 1");
-        ASSERT_TRUE(removing(home, seen(made.tree, made.repo), {}, git).has_value());
+        CrashCopy::stoppedRemoval(home, made);
         made.deleteFolders();
         if (c.gitRemovedIt) {
             gitOk(made.repo, {"worktree", "remove", made.tree});
@@ -758,8 +762,7 @@ TEST(WorktreeRemover, ARecordWhoseStashIsGoneIsDroppedAndOneBeingWrittenIsLeftAl
     TempHome home;
     const Rebuildables made(home);
     const QString holding = made.repo + "/.claude/worktrees";
-    const WorktreeGit git = Rebuildables::git(home, CrashCopy::script() + "exit 1");
-    ASSERT_TRUE(removing(home, seen(made.tree, made.repo), {}, git).has_value());
+    CrashCopy::stoppedRemoval(home, made);
     const QString stash = CrashCopy::layBack(home, holding);
     ASSERT_EQ(tarnwick::platform::TreeRemoval::remove(holding + '/' + stash, holding), "");
     // A record whose header never reached the disk, from a removal that stopped before it made its stash; and one
@@ -779,8 +782,7 @@ TEST(WorktreeRemover, ARecordWhoseHoldingFolderIsAwayForNowWaitsForIt) {
     TempHome home;
     const Rebuildables made(home);
     const QString holding = made.repo + "/.claude/worktrees";
-    const WorktreeGit git = Rebuildables::git(home, CrashCopy::script() + "exit 1");
-    ASSERT_TRUE(removing(home, seen(made.tree, made.repo), {}, git).has_value());
+    CrashCopy::stoppedRemoval(home, made);
     made.deleteFolders();
     CrashCopy::layBack(home, holding);
     // The repository's disk is unplugged: the stash is away with it, and only the record says what it is.
