@@ -1,10 +1,10 @@
 // The reading of `git status --porcelain=v1 -z` output that decides whether a worktree holds unsaved work
 // (links tarnwick_fuzz_core). Properties, for any bytes: every entry a reader written here from git's own
 // description of the format finds is reported, an ignored one as ignored and any other as a change or (untracked
-// only) a dependency folder, so that no unsaved or ignored file is ever missed; every path comes from one entry and
-// no entry gives two; only untracked entries named like a dependency folder, and rebuildable in the worktree, are set
-// apart as dependencies (ignored entries apart as ignored); and an output written back from the paths found, as
-// untracked entries, reads as the same paths. An input whose first byte is odd is not read as the output itself:
+// only) as lying in a dependency folder, so that no unsaved or ignored file is ever missed; no entry gives two
+// paths; only folders the rule proves rebuildable in the worktree are set apart as dependencies, each once (ignored
+// entries apart as ignored); and each path found, written back as an untracked entry, reads as itself or as the
+// dependency folder it lies in. An input whose first byte is odd is not read as the output itself:
 // the rest chooses entries as git writes them (the two letters git uses, paths of any characters but NUL, folders
 // with their "/", a rename's or copy's source after it), so the fuzzer explores outputs git can give, and every
 // entry written is to be reported as its letters say.
@@ -14,13 +14,15 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <vector>
 
 using namespace tarnwick;
 
 namespace {
 
-// A worktree folder with one of each kind: a node_modules, a Python environment, and a venv that is none.
+// A worktree folder with one of each kind: a node_modules beside its package.json, a Python environment, and a venv
+// that is none.
 const QString &worktree() {
     static const QString folder = [] {
         const QString made = fuzz::freshFolder(QStringLiteral("worktree"));
@@ -28,6 +30,7 @@ const QString &worktree() {
             fuzz::check(QDir().mkpath(made + QLatin1String(inside)), "a scratch folder could not be made");
         }
         fuzz::writeFile(made + QStringLiteral("/node_modules/pkg/index.js"), "x");
+        fuzz::writeFile(made + QStringLiteral("/package.json"), "{}\n");
         fuzz::writeFile(made + QStringLiteral("/.venv/pyvenv.cfg"), "home = /usr\n");
         fuzz::writeFile(made + QStringLiteral("/venv/NOTES.md"), "notes\n");
         return made;
@@ -143,7 +146,10 @@ void checkReported(const std::vector<Entry> &entries, const Worktree::Changes &f
             fuzz::check(found.ignored.contains(entry.path), "an ignored entry is not reported as ignored");
             continue;
         }
-        const bool dependency = found.dependencies.contains(entry.path);
+        const bool dependency =
+            std::any_of(found.dependencies.begin(), found.dependencies.end(), [&entry](const QString &folder) {
+                return entry.path == folder || entry.path.startsWith(folder + QLatin1Char('/'));
+            });
         fuzz::check(found.changed.contains(entry.path) || dependency, "an entry is not reported");
         fuzz::check(!dependency || entry.code == QLatin1String("??") || found.changed.contains(entry.path),
                     "a tracked entry is taken for a dependency folder");
@@ -168,24 +174,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     fuzz::check(found.changed.size() + found.dependencies.size() + found.ignored.size() <= entries,
                 "more paths than status entries");
     for (const QString &path : found.dependencies) {
-        fuzz::check(Worktree::dependencyNames().contains(path.section(QLatin1Char('/'), -1)),
-                    "a dependency folder is not named like one");
-        fuzz::check(Worktree::isRebuildable(worktree(), path), "a dependency folder is not rebuildable");
+        fuzz::check(Worktree::rebuildableFolder(worktree(), path) == path,
+                    "a dependency folder is not one the rule proves");
+        fuzz::check(found.dependencies.count(path) == 1, "a dependency folder is reported twice");
     }
 
-    // The paths written back as untracked folders read back as the same paths.
-    QString again;
-    QStringList expected;
+    // Each path written back as an untracked folder reads back as itself, or as the dependency folder it lies in.
     for (const QString &path : found.changed + found.dependencies) {
-        if (!path.isEmpty()) {
-            again += QStringLiteral("?? ") + path + QLatin1Char('/') + QChar(u'\0');
-            expected.append(path);
+        if (path.isEmpty()) {
+            continue;
         }
+        const Worktree::Changes reread =
+            Worktree::changes(QStringLiteral("?? ") + path + QLatin1Char('/') + QChar(u'\0'), worktree());
+        const std::optional<QString> folder = Worktree::rebuildableFolder(worktree(), path);
+        fuzz::check(folder ? reread.dependencies == QStringList{*folder} && reread.changed.isEmpty()
+                           : reread.changed == QStringList{path} && reread.dependencies.isEmpty(),
+                    "a path written back reads differently");
     }
-    const Worktree::Changes reread = Worktree::changes(again, worktree());
-    QStringList back = reread.changed + reread.dependencies;
-    back.sort();
-    expected.sort();
-    fuzz::check(back == expected, "paths written back read differently");
     return 0;
 }

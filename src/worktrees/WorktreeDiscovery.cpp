@@ -141,10 +141,9 @@ QStringList WorktreeSnapshot::repositoryRoots(const SessionFolders &sessions, co
             continue;
         }
         const auto known = named.find(candidate);
-        if (claudeHolder(candidate) ||
-            !(known != named.end() ? registeredWorktrees(known->second, toolRoots)
-                                   : registeredWorktrees(candidate, toolRoots, git))
-                 .empty()) {
+        if (claudeHolder(candidate) || !(known != named.end() ? registeredWorktrees(known->second, toolRoots)
+                                                              : registeredWorktrees(candidate, toolRoots, git))
+                                            .empty()) {
             roots.append(candidate);
         }
     }

@@ -230,8 +230,11 @@ std::optional<QString> WorktreeLeftovers::folder(const QString &worktree, const 
 
 std::optional<QString> WorktreeLeftovers::folder(const QString &worktree, const QString &relative,
                                                  std::map<QString, bool> &proven) {
-    const QStringList parts = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    if (parts.isEmpty() || parts.contains(QStringLiteral(".")) || parts.contains(QStringLiteral(".."))) {
+    // Only a path as git prints one below the worktree: parts joined by single "/", none "." or "..".
+    const QStringList parts = relative.split(QLatin1Char('/'));
+    if (std::any_of(parts.begin(), parts.end(), [](const QString &part) {
+            return part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..");
+        })) {
         return std::nullopt;
     }
     const FileDescriptor root(::open(QFile::encodeName(worktree).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -1004,9 +1004,10 @@ std::optional<Failure> WorktreeRemover::remove(const Worktree &tree, const Workt
         }
     }
     // Finishing, git would refuse the files it already deleted as changes: they were checked to be only those.
-    const QStringList removal = finishing ? QStringList{QStringLiteral("worktree"), QStringLiteral("remove"),
-                                                        QStringLiteral("--force"), tree.path}
-                                          : QStringList{QStringLiteral("worktree"), QStringLiteral("remove"), tree.path};
+    const QStringList removal =
+        finishing
+            ? QStringList{QStringLiteral("worktree"), QStringLiteral("remove"), QStringLiteral("--force"), tree.path}
+            : QStringList{QStringLiteral("worktree"), QStringLiteral("remove"), tree.path};
     WorktreeGit::Ending ending = git.runEnding(removal, tree.repository, {}, true, git.removalTimeout());
     const auto removed = [&ending] { return ending.result && ending.result->status == 0; };
     if (!removed() && !entryExists(tree.path)) {

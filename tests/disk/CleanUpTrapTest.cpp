@@ -338,7 +338,8 @@ TEST_F(CleanUpTrap, WorktreesOfRepositoriesWhoseDotGitIsAFile) {
         EXPECT_FALSE(home.exists(relative)) << home.worktreeMonitor().kept().join('\n').toStdString();
     }
     for (qsizetype i = 0; i < chosen.size(); ++i) {
-        EXPECT_FALSE(home.exists(TrapHome::gitFileRecords()[i] + chosen[i].section('/', -1))) << chosen[i].toStdString();
+        EXPECT_FALSE(home.exists(TrapHome::gitFileRecords()[i] + chosen[i].section('/', -1)))
+            << chosen[i].toStdString();
     }
     EXPECT_EQ(home.manifest(chosen), before);
     expectTheTrapsHeld();
@@ -637,8 +638,9 @@ TEST_F(CleanUpTrap, AFolderHoldingATrackedFileStaysInPlaceAndARefusalIsGitsOwn) 
     sessionIn(home, "patched", repo);
     TrapWorktrees refusing(
         home.preferences, &home.clock, &home.log,
-        scriptedGit(home, "find \"$tree\" -path \"$tree/.git\" -prune -o -type f -print | sort > \"$0.seen\"; "
-                          "echo 'fatal: busy'; exit 1",
+        scriptedGit(home,
+                    "find \"$tree\" -path \"$tree/.git\" -prune -o -type f -print | sort > \"$0.seen\"; "
+                    "echo 'fatal: busy'; exit 1",
                     WorktreeGit::defaultRemovalTimeout));
     runTask(refusing.refresh(false, 0), std::chrono::minutes(2));
     const Worktree patched = scanned(refusing, home.path(chosen));

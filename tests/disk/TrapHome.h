@@ -143,7 +143,8 @@ public:
     }
     // Where git records each of those worktrees (relative to the home), as the ordering above.
     static QStringList gitFileRecords() {
-        return {separateGitFolder() + QStringLiteral("/worktrees/"), QStringLiteral("code/super/.git/modules/lib/worktrees/"),
+        return {separateGitFolder() + QStringLiteral("/worktrees/"),
+                QStringLiteral("code/super/.git/modules/lib/worktrees/"),
                 QStringLiteral("code/linkrepo-main/.git/worktrees/"), QStringLiteral("code/barerepo.git/worktrees/")};
     }
     // The git folder of the separate one: git's own bookkeeping, like a ".git" folder.

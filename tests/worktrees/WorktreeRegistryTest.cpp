@@ -1,5 +1,5 @@
-#include "worktrees/WorktreeGit.h"
 #include "worktrees/WorktreeRegistry.h"
+#include "worktrees/WorktreeGit.h"
 
 #include "TempHome.h"
 #include "WorktreeRepos.h"
@@ -39,12 +39,16 @@ TEST(WorktreeRegistry, ParsesEachKindOfEntry) {
          {"worktree /a", "HEAD " + commit, "detached", "locked on a disk", "", "worktree /b", "HEAD " + commit,
           "branch refs/heads/b", "prunable gitdir file points to non-existent location", ""},
          {{"/a", commit, std::nullopt, false, true, false}, {"/b", commit, "b", false, false, true}}},
-        {"a line break in the path", {"worktree /r/feat\nx", "HEAD " + commit, "branch refs/heads/feat", ""},
+        {"a line break in the path",
+         {"worktree /r/feat\nx", "HEAD " + commit, "branch refs/heads/feat", ""},
          {{"/r/feat\nx", commit, "feat"}}},
         {"a record naming no commit, as a hand-made one",
-         {"worktree /r/made", "HEAD 0000000000000000000000000000000000000000", "detached", ""}, {}},
+         {"worktree /r/made", "HEAD 0000000000000000000000000000000000000000", "detached", ""},
+         {}},
         {"a relative path", {"worktree app/other", "HEAD " + commit, "detached", ""}, {}},
-        {"a path standardized", {"worktree /r/./x/../w//", "HEAD " + commit, "detached", ""}, {{"/r/w", commit, std::nullopt}}},
+        {"a path standardized",
+         {"worktree /r/./x/../w//", "HEAD " + commit, "detached", ""},
+         {{"/r/w", commit, std::nullopt}}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

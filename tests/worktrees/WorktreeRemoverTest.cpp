@@ -833,7 +833,8 @@ TEST(WorktreeRemover, TheIgnoredFilesTheUserAgreedToLoseStepAsideBeforeGit) {
         const std::optional<Failure> failure = removing(home, asked, {}, git);
         EXPECT_EQ(failure.has_value(), !c.removed) << (failure ? failure->text().toStdString() : "");
         const QString listed = QString::fromUtf8(home.read("bin/git.seen")).replace(made.tree, "");
-        EXPECT_EQ(listed.toStdString(), "\n/.gitignore\n/Cargo.toml\n/README\n/package.json\n/web\n/web/package.json\n");
+        EXPECT_EQ(listed.toStdString(),
+                  "\n/.gitignore\n/Cargo.toml\n/README\n/package.json\n/web\n/web/package.json\n");
         EXPECT_EQ(exists(made.tree), !c.removed);
         if (!c.removed) {
             made.expectBack();
@@ -862,8 +863,8 @@ TEST(WorktreeRemover, AnIgnoredFolderHoldingATrackedFileIsLeftToGit) {
     writeFile(tree + "/node_modules/pkg/index.js", "installed\n");
     writeFile(tree + "/node_modules/.cache/x", "cached\n");
     const WorktreeGit git = *WorktreeGit::find();
-    const Worktree asked = Worktree::check(tree, repo, Worktree::defaultBranch(repo, git), std::nullopt, {}, now, &git,
-                                           std::nullopt);
+    const Worktree asked =
+        Worktree::check(tree, repo, Worktree::defaultBranch(repo, git), std::nullopt, {}, now, &git, std::nullopt);
     ASSERT_EQ(asked.state, State::holdsIgnored());
     EXPECT_TRUE(asked.dependencies.isEmpty()) << asked.dependencies.join(' ').toStdString();
     ASSERT_FALSE(asked.ignored.isEmpty());
