@@ -539,7 +539,8 @@ TEST_P(WorktreesPage, InEachState) {
         tree("/code/app/.claude/worktrees/open", State::unmerged(), 500'000),
         tree("/code/app/.claude/worktrees/dirty", State::unsaved({"a.txt", "b.txt"}), 80'000),
         tree("/code/app/.claude/worktrees/busy", State::inUse(), std::nullopt, QStringLiteral("busy")),
-        tree("/code/app/.claude/worktrees/lost", State::orphaned(), 4'000)};
+        tree("/code/app/.claude/worktrees/lost", State::orphaned(), 4'000),
+        tree("/code/app/.claude/worktrees/half", State::partlyRemoved(), 2'000)};
     snapshot.blocked = {};
     snapshot.unchecked = {"Desktop", "Documents"};
     snapshot.repositories = {repository("/code/app", trees)};
@@ -547,7 +548,7 @@ TEST_P(WorktreesPage, InEachState) {
     qml.render(page->parentItem(), size);
     EXPECT_TRUE(part(page, "worktreesUnchecked")->isVisible());
     EXPECT_EQ(part(page, "worktreesPill")->property("title").toString(), QStringLiteral("Remove merged · 1 MB"));
-    EXPECT_EQ(part(page, "worktreesCardSummary")->property("text").toString(), QStringLiteral("5 worktrees"));
+    EXPECT_EQ(part(page, "worktreesCardSummary")->property("text").toString(), QStringLiteral("6 worktrees"));
     QQuickItem *removing = rowNamed(page, QStringLiteral("done"));
     ASSERT_NE(removing, nullptr);
     EXPECT_DOUBLE_EQ(removing->opacity(), 0.55);
@@ -562,6 +563,15 @@ TEST_P(WorktreesPage, InEachState) {
     QTest::keyClick(page->window(), Qt::Key_Space);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].title, QStringLiteral("Remove 1 merged worktree?"));
+
+    // One git stopped removing offers git's finish, by the keyboard too.
+    QQuickItem *finish = visibleItemsNamed(rowNamed(page, QStringLiteral("half")), "worktreeLink").value(0);
+    ASSERT_NE(finish, nullptr);
+    EXPECT_EQ(finish->property("title").toString(), QStringLiteral("Finish"));
+    part(finish, "diskLinkPress")->forceActiveFocus();
+    QTest::keyClick(page->window(), Qt::Key_Space);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].title, QStringLiteral("Let git finish removing \u201Chalf\u201D?"));
 
     model->setSnapshot({snapshot, false, {}, true});
     EXPECT_EQ(part(page, "worktreesPill")->property("title").toString(), QStringLiteral("Removing"));
