@@ -1,5 +1,6 @@
 #include "worktrees/WorktreeLeftovers.h"
 
+#include "worktrees/HeldFolder.h"
 #include "worktrees/WorktreeGit.h"
 
 #include "platform/FileDescriptor.h"
@@ -21,24 +22,6 @@ using platform::FileDescriptor;
 
 // Deeper than any install or build goes: a tree this deep is not shown to be free of a ".git".
 constexpr int depthLimit = 256;
-
-int openFolderAt(int parent, const QByteArray &name) {
-    return ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
-
-// The folder at `parts` below `start`, reached part by part without following a link; -1 when one is no folder.
-int folderBelow(int start, const QStringList &parts) {
-    int folder = ::dup(start);
-    for (const QString &part : parts) {
-        if (folder < 0) {
-            break;
-        }
-        const int next = openFolderAt(folder, QFile::encodeName(part));
-        ::close(folder);
-        folder = next;
-    }
-    return folder;
-}
 
 bool isRegularAt(int folder, const char *name) {
     struct stat info = {};
@@ -113,7 +96,7 @@ bool walk(int folder, const QString &relative, dev_t device, int depth, std::vec
         if (entry.type != S_IFDIR || entry.name == ".git") {
             continue;
         }
-        const FileDescriptor child(openFolderAt(folder, entry.name));
+        const FileDescriptor child(HeldFolder::openAt(folder, entry.name));
         struct stat info = {};
         if (!child.isOpen() || ::fstat(child.get(), &info) != 0) {
             whole = false;
@@ -199,11 +182,11 @@ bool WorktreeLeftovers::isProven(const QString &worktree, const QString &relativ
     if (!root.isOpen()) {
         return false;
     }
-    const FileDescriptor parent(folderBelow(root.get(), parts.mid(0, parts.size() - 1)));
+    const FileDescriptor parent(HeldFolder::below(root.get(), parts.mid(0, parts.size() - 1)));
     if (!parent.isOpen()) {
         return false;
     }
-    const FileDescriptor folder(openFolderAt(parent.get(), QFile::encodeName(parts.last())));
+    const FileDescriptor folder(HeldFolder::openAt(parent.get(), QFile::encodeName(parts.last())));
     struct stat info = {};
     if (!folder.isOpen() || ::fstat(folder.get(), &info) != 0) {
         return false;
@@ -261,7 +244,7 @@ std::optional<QString> WorktreeLeftovers::folder(const QString &worktree, const 
             }
         }
         // Nothing is looked for through a link or below a file.
-        current.reset(openFolderAt(current.get(), name));
+        current.reset(HeldFolder::openAt(current.get(), name));
         if (!current.isOpen()) {
             return std::nullopt;
         }
@@ -301,7 +284,7 @@ std::vector<WorktreeLeftovers::Nested> WorktreeLeftovers::nested(const QString &
     if (!root.isOpen()) {
         return found;
     }
-    const FileDescriptor folder(folderBelow(root.get(), parts));
+    const FileDescriptor folder(HeldFolder::below(root.get(), parts));
     struct stat info = {};
     if (!folder.isOpen() || ::fstat(folder.get(), &info) != 0) {
         return found;

@@ -1,5 +1,6 @@
 #include "worktrees/WorktreeRemover.h"
 
+#include "worktrees/HeldFolder.h"
 #include "worktrees/WorktreeLeftovers.h"
 #include "worktrees/WorktreeSharing.h"
 #include "worktrees/WorktreeSnapshot.h"
@@ -100,32 +101,6 @@ bool isCommitId(const QString &text) {
     return std::all_of(text.begin(), text.end(), [](QChar c) {
         return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
     });
-}
-
-int openFolderAt(int parent, const QByteArray &name) {
-    return ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
-
-// The descriptor of a folder below `start` reached part by part without following a link, or -1 when a part is
-// missing (then `missing` is set), is no folder or could not be made; with `create`, missing parts are made.
-int folderBelow(int start, const QStringList &parts, bool create, bool *missing = nullptr) {
-    int folder = ::dup(start);
-    for (const QString &part : parts) {
-        if (folder < 0) {
-            break;
-        }
-        const QByteArray name = QFile::encodeName(part);
-        int next = openFolderAt(folder, name);
-        if (next < 0 && errno == ENOENT && create && ::mkdirat(folder, name.constData(), 0755) == 0) {
-            next = openFolderAt(folder, name);
-        }
-        if (next < 0 && errno == ENOENT && missing != nullptr) {
-            *missing = true;
-        }
-        ::close(folder);
-        folder = next;
-    }
-    return folder;
 }
 
 // What a stash recorded inside itself in earlier builds, so that one a crash left behind could be settled: the
@@ -235,7 +210,7 @@ bool settleHeld(const QString &holding, int holdingFolder, int stash, const QByt
     if (!S_ISDIR(info.st_mode)) {
         return false;
     }
-    const FileDescriptor worktree(openFolderAt(holdingFolder, record.worktreeName));
+    const FileDescriptor worktree(HeldFolder::openAt(holdingFolder, record.worktreeName));
     if (!worktree.isOpen()) {
         return false;
     }
@@ -251,7 +226,7 @@ bool settleHeld(const QString &holding, int holdingFolder, int stash, const QByt
             continue; // never moved, or already back
         }
         // git may have taken the folders around it; what is already back in its place stays as it is.
-        const FileDescriptor parent(folderBelow(worktree.get(), parts.mid(0, parts.size() - 1), true));
+        const FileDescriptor parent(HeldFolder::below(worktree.get(), parts.mid(0, parts.size() - 1), true));
         const QByteArray name = QFile::encodeName(parts.last());
         all = parent.isOpen() &&
               ::renameat2(stash, slot.constData(), parent.get(), name.constData(), RENAME_NOREPLACE) == 0 && all;
@@ -269,7 +244,7 @@ bool settleHeld(const QString &holding, int holdingFolder, int stash, const QByt
 // Settles one stash of an earlier build, which records what it holds inside itself. One in use, or without a
 // record, is left alone.
 bool settleStash(const QString &holding, int holdingFolder, const QByteArray &stashName) {
-    FileDescriptor stash(openFolderAt(holdingFolder, stashName));
+    FileDescriptor stash(HeldFolder::openAt(holdingFolder, stashName));
     if (!stash.isOpen() || ::flock(stash.get(), LOCK_EX | LOCK_NB) != 0) {
         return false;
     }
@@ -302,7 +277,7 @@ public:
         , worktreeName_(QFile::encodeName(worktree))
         , journal_(std::move(journal))
         , holdingFolder_(::open(QFile::encodeName(holding_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
-        , worktree_(holdingFolder_.isOpen() ? openFolderAt(holdingFolder_.get(), worktreeName_) : -1) {}
+        , worktree_(holdingFolder_.isOpen() ? HeldFolder::openAt(holdingFolder_.get(), worktreeName_) : -1) {}
 
     DependencyStash(const DependencyStash &) = delete;
     DependencyStash &operator=(const DependencyStash &) = delete;
@@ -319,7 +294,7 @@ public:
         }
         bool missing = false;
         auto parent = std::make_unique<FileDescriptor>(
-            folderBelow(worktree_.get(), parts.mid(0, parts.size() - 1), false, &missing));
+            HeldFolder::below(worktree_.get(), parts.mid(0, parts.size() - 1), false, &missing));
         if (!parent->isOpen()) {
             return missing;
         }
@@ -413,7 +388,7 @@ private:
                 return false;
             }
             name_ = name;
-            folder_ = std::make_unique<FileDescriptor>(openFolderAt(holdingFolder_.get(), name_));
+            folder_ = std::make_unique<FileDescriptor>(HeldFolder::openAt(holdingFolder_.get(), name_));
             // Held until the stash is settled: a scan meanwhile leaves it alone.
             return folder_->isOpen() && ::flock(folder_->get(), LOCK_EX) == 0;
         }
@@ -532,7 +507,7 @@ Settled settleRecord(const QString &journal, int journalFolder, const QByteArray
     if (!holdingFolder.isOpen()) {
         return Settled::left;
     }
-    const FileDescriptor stash(openFolderAt(holdingFolder.get(), stashName));
+    const FileDescriptor stash(HeldFolder::openAt(holdingFolder.get(), stashName));
     if (!stash.isOpen()) {
         return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? drop() : Settled::left;
     }
