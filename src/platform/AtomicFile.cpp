@@ -1,5 +1,8 @@
 #include "platform/AtomicFile.h"
 
+#include "platform/FileDescriptor.h"
+#include "platform/FileLease.h"
+
 #include <QFile>
 #include <QRandomGenerator>
 
@@ -173,6 +176,9 @@ public:
         if (sync && ::fsync(fd_) != 0) {
             fail(Kind::sync, reportedPath, errno);
         }
+        if (::fstat(fd_, &written_) != 0) {
+            fail(Kind::write, reportedPath, errno);
+        }
         const int fd = fd_;
         fd_ = -1;
         if (::close(fd) != 0 && errno != EINTR) {
@@ -182,6 +188,9 @@ public:
 
     // After a successful rename the temporary name is gone; nothing is left to remove.
     void placed() { path_.clear(); }
+
+    // The file as it stood once written and closed.
+    const struct stat &written() const { return written_; }
 
 private:
     void closeQuietly() {
@@ -193,6 +202,7 @@ private:
 
     int fd_ = -1;
     QByteArray path_;
+    struct stat written_ = {};
 };
 
 // Makes the rename itself durable. Some file systems cannot sync a folder (EINVAL); the rename stands.
@@ -288,6 +298,8 @@ QString AtomicFile::Error::userText() const {
         return QStringLiteral("%1 is not a regular file, so it was left alone.").arg(path_);
     case Kind::readOnly:
         return QStringLiteral("%1 is read-only, so it was left alone.").arg(path_);
+    case Kind::notYours:
+        return QStringLiteral("%1 belongs to another user, so it was left alone.").arg(path_);
     }
     return pattern.arg(path_, qt_error_string(errorNumber_));
 }
@@ -313,23 +325,22 @@ std::optional<struct stat> existingFile(const QByteArray &target) {
     return info;
 }
 
+enum class InPlace { written, abandoned, torn };
+
 // Copies the finished temporary file into the target's own inode, for a target whose hard links must stay one
-// file. `expected` is the target as examined: a different file there now is left alone.
-void copyInPlace(const QByteArray &temporaryPath, const QByteArray &target, const struct stat &expected,
-                 std::optional<mode_t> mode, bool synced) {
-    const int source = ::open(temporaryPath.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (source < 0) {
+// file. `expected` is the target as examined: a different file there now is left alone. `result` receives the
+// target as it stood once the bytes were in.
+InPlace copyInPlace(const QByteArray &temporaryPath, const QByteArray &target, const struct stat &expected,
+                    std::optional<mode_t> mode, bool synced, struct stat &result) {
+    const FileDescriptor source(::open(temporaryPath.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!source.isOpen()) {
         fail(Kind::write, target, errno);
     }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } sourceCloser{source};
-    const int fd = ::open(target.constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
+    const FileDescriptor file(::open(target.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK));
+    if (!file.isOpen()) {
         fail(Kind::replace, target, errno);
     }
-    Closer targetCloser{fd};
+    const int fd = file.get();
     struct stat info = {};
     if (::fstat(fd, &info) != 0) {
         fail(Kind::replace, target, errno);
@@ -340,10 +351,25 @@ void copyInPlace(const QByteArray &temporaryPath, const QByteArray &target, cons
     if (info.st_dev != expected.st_dev || info.st_ino != expected.st_ino) {
         fail(Kind::replace, target, ESTALE); // replaced meanwhile by another program: theirs stands
     }
+    // Writing into a shared inode interleaves with another program's in-place save: under the lease, the other
+    // program's open waits until the bytes are in.
+    const FileLease::Answer alone = FileLease::holdAlone(fd);
+    if (alone == FileLease::Answer::no) {
+        return InPlace::abandoned; // another program has it open: perhaps writing it right now
+    }
+    struct Release {
+        int fd;
+        bool held;
+        ~Release() {
+            if (held) {
+                FileLease::release(fd);
+            }
+        }
+    } release{fd, alone == FileLease::Answer::yes};
     QByteArray buffer(qsizetype(copyChunk), Qt::Uninitialized);
     off_t offset = 0;
     for (;;) {
-        const ssize_t got = ::read(source, buffer.data(), copyChunk);
+        const ssize_t got = ::pread(source.get(), buffer.data(), copyChunk, offset);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -375,6 +401,28 @@ void copyInPlace(const QByteArray &temporaryPath, const QByteArray &target, cons
     if (synced && ::fsync(fd) != 0) {
         fail(Kind::sync, target, errno);
     }
+    if (::fstat(fd, &result) != 0) {
+        fail(Kind::write, target, errno);
+    }
+    if (release.held) {
+        return InPlace::written;
+    }
+    // Nothing kept other programs out: what the file holds now is read back against what was written.
+    QByteArray held(qsizetype(copyChunk), Qt::Uninitialized);
+    for (off_t at = 0;; at += off_t(copyChunk)) {
+        const ssize_t wanted = ::pread(source.get(), buffer.data(), copyChunk, at);
+        const ssize_t found = ::pread(fd, held.data(), copyChunk, at);
+        if (wanted < 0 || found < 0) {
+            fail(Kind::write, target, errno);
+        }
+        if (wanted != found || std::memcmp(buffer.constData(), held.constData(), size_t(wanted)) != 0) {
+            return InPlace::torn;
+        }
+        if (wanted == 0) {
+            break;
+        }
+    }
+    return InPlace::written;
 }
 
 enum class Exchange { placed, abandoned, unsupported };
@@ -475,14 +523,28 @@ AtomicFile::Result replace(const QString &path, const AtomicFile::Options &optio
     // Whatever stands there now is what the rename would replace: never anything but a regular file.
     const std::optional<struct stat> current = existingFile(target);
     if (options.keepHardLinks && current && current->st_nlink > 1) {
-        copyInPlace(temporary.path(), target, *current, mode, synced);
-        return Result::written;
+        struct stat written = {};
+        switch (copyInPlace(temporary.path(), target, *current, mode, synced, written)) {
+        case InPlace::written:
+            if (options.placed) {
+                options.placed(written);
+            }
+            return Result::written;
+        case InPlace::abandoned:
+            return Result::abandoned;
+        case InPlace::torn:
+            break;
+        }
+        return Result::torn;
     }
     if (options.afterExchange) {
         switch (exchange(temporary, target, current.has_value(), options.afterExchange)) {
         case Exchange::placed:
             if (synced) {
                 syncFolder(folder);
+            }
+            if (options.placed) {
+                options.placed(temporary.written());
             }
             return Result::written;
         case Exchange::abandoned:
@@ -497,6 +559,9 @@ AtomicFile::Result replace(const QString &path, const AtomicFile::Options &optio
     temporary.placed();
     if (synced) {
         syncFolder(folder);
+    }
+    if (options.placed) {
+        options.placed(temporary.written());
     }
     return Result::written;
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace tarnwick::platform {
@@ -40,6 +41,7 @@ public:
             backup,    // the backup copy could not be made
             notAFile,  // the target is there but is not a regular file (a folder, a FIFO, a socket, a device)
             readOnly,  // the target's owner cannot write it (Options::keepMode): the user made it read-only
+            notYours,  // the target belongs to another user who has not let this one write it
         };
 
         Error(Kind kind, QString path, int errorNumber);
@@ -80,7 +82,10 @@ public:
         // When the target has other hard links (a dotfiles folder's twin), write the new bytes into the same
         // file instead of renaming a new one over it, so every name keeps seeing one file. The bytes are still
         // produced and synced in full beside it first (and `beforeReplace` consulted), but a reader may see a
-        // part while they are copied in: only for files whose links matter more than that moment.
+        // part while they are copied in: only for files whose links matter more than that moment. While the
+        // bytes go in, the file is held under a write lease where the kernel grants one (another program's open
+        // waits until they are in); one another program holds open is left alone (`abandoned`), and where no
+        // lease can be had the bytes are read back (`torn` when they differ).
         bool keepHardLinks = false;
         // `synced`: the new bytes are on the disk before the rename, and the rename is on the disk before the
         // call returns, so a crash or power cut later leaves the new file whole. `unsynced`: neither sync; the
@@ -103,9 +108,17 @@ public:
         // (`abandoned`). Where the file system refuses either call, `beforeReplace` alone decides, as without
         // this. Not used for a write into a hard-linked target's own inode (keepHardLinks).
         std::function<bool(const QString &swappedOut)> afterExchange = {};
+        // Runs once the new bytes are in the target's place, with the file as it was written: its fstat after the
+        // last write and the sync, taken before the rename (or exchange) put it there; for a write into a
+        // hard-linked target's own inode, after that write. What the path shows a moment later may already be
+        // another program's save: this is the caller's own version.
+        std::function<void(const struct stat &written)> placed = {};
     };
 
-    enum class Result { written, unchanged, abandoned };
+    // `torn`: only for a write into a hard-linked target's own inode where the kernel could not keep other
+    // programs out meanwhile (no file lease there): the bytes read back were not the ones written, so another
+    // program wrote the file at the same moment and what it holds is a mix; the caller puts back what it knows.
+    enum class Result { written, unchanged, abandoned, torn };
 
     static Result write(const QString &path, const QByteArray &bytes);
     static Result write(const QString &path, const QByteArray &bytes, const Options &options);

@@ -1,6 +1,7 @@
 #include "platform/ForeignFileEdit.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/FileLease.h"
 #include "platform/Paths.h"
 #include "platform/TreeRemoval.h"
 
@@ -21,7 +22,9 @@
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace tarnwick::platform {
 
@@ -185,6 +188,13 @@ std::optional<FileEditRecord::Entry> FileEditRecord::find(const QString &path) {
     };
     entry.size = integer("size");
     entry.modifiedNanoseconds = integer("modified");
+    // An entry written before the file's identity was kept has none: it never matches a file.
+    const auto identity = [&](const char *name) {
+        const auto value = found->find(name);
+        return value != found->end() && value->is_number_unsigned() ? value->get<quint64>() : quint64(0);
+    };
+    entry.device = identity("device");
+    entry.inode = identity("inode");
     const auto made = found->find("made");
     entry.madeByApp = made != found->end() && made->is_boolean() && made->get<bool>();
     return entry;
@@ -193,7 +203,11 @@ std::optional<FileEditRecord::Entry> FileEditRecord::find(const QString &path) {
 void FileEditRecord::store(const QString &path, const Entry &entry) {
     const std::lock_guard<std::mutex> lock(recordMutex());
     json record = loadRecord();
-    record[key(path)] = json{{"size", entry.size}, {"modified", entry.modifiedNanoseconds}, {"made", entry.madeByApp}};
+    record[key(path)] = json{{"size", entry.size},
+                             {"modified", entry.modifiedNanoseconds},
+                             {"device", entry.device},
+                             {"inode", entry.inode},
+                             {"made", entry.madeByApp}};
     saveRecord(record);
 }
 
@@ -253,6 +267,10 @@ struct ForeignFileEdit::Look {
     bool moving = false; // it changed while it was read
     // It read as broken at the look before too, unchanged: not a save in progress.
     bool halfWrittenBefore = false;
+    // How far into the wait this version was first seen, unchanged since (nanoseconds).
+    qint64 seenSince = 0;
+    // It differs from the look before: a program is at work on it.
+    bool changedSinceLastLook = false;
 
     // The same version of the file: the same bytes (a rewrite with the same bytes changes nothing for an edit).
     bool sameAs(const Look &other) const { return version.exists == other.version.exists && raw == other.raw; }
@@ -311,18 +329,37 @@ qint64 ForeignFileEdit::now() const {
     return options_.timing.now ? options_.timing.now() : realTime();
 }
 
+namespace {
+
+// The same file, unchanged since: the same inode, size and modification time (a rename or a chmod does not make
+// another version).
+bool sameFile(const RegularFile::Stamp &a, const RegularFile::Stamp &b) {
+    return a.device == b.device && a.inode == b.inode && a.size == b.size &&
+           a.modifiedNanoseconds == b.modifiedNanoseconds;
+}
+
+// Nothing but white space: nothing to go back to.
+bool blank(const QByteArray &bytes) {
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
+}
+
+} // namespace
+
 bool ForeignFileEdit::isOwnLastVersion(const Look &taken) const {
-    if (!taken.version.exists) {
+    // An empty file is never the app's: a program saving in place truncates it first.
+    if (!taken.version.exists || taken.raw.isEmpty() || qint64(taken.raw.size()) != taken.stamp.size) {
         return false;
     }
     if (const std::optional<RegularFile::Stamp> own = FileEditRecord::ownLastStamp(path_)) {
-        return *own == taken.stamp;
+        return sameFile(*own, taken.stamp);
     }
     if (!options_.remember) {
         return false;
     }
     const std::optional<FileEditRecord::Entry> last = FileEditRecord::find(path_);
-    return last && last->size == qint64(taken.raw.size()) && last->size == taken.stamp.size &&
+    return last && last->inode != 0 && last->device == quint64(taken.stamp.device) &&
+           last->inode == quint64(taken.stamp.inode) && last->size == taken.stamp.size &&
            last->modifiedNanoseconds == taken.stamp.modifiedNanoseconds;
 }
 
@@ -332,7 +369,12 @@ std::optional<ForeignFileEdit::Busy> ForeignFileEdit::busy(const Look &taken, qi
     }
     const qint64 step = nanoseconds(options_.timing.pause);
     if (taken.moving) {
-        return Busy{QStringLiteral("changed while it was read"), step};
+        return Busy{QStringLiteral("changed while it was read"), step, true};
+    }
+    // A writer that stalls half-way (a loaded machine, a network home) still holds the file open: the kernel
+    // tells what no amount of waiting could.
+    if (FileLease::openForWriting(path_, taken.stamp.device, taken.stamp.inode) == FileLease::Answer::yes) {
+        return Busy{QStringLiteral("is open for writing in another program"), step, true};
     }
     if (isOwnLastVersion(taken)) {
         return std::nullopt;
@@ -340,6 +382,7 @@ std::optional<ForeignFileEdit::Busy> ForeignFileEdit::busy(const Look &taken, qi
     // Time passes while the edit waits, also when a test stands in for the waiting.
     const qint64 age =
         now() + (options_.timing.sleep && !options_.timing.now ? waited : 0) - taken.stamp.modifiedNanoseconds;
+    const qint64 settle = nanoseconds(options_.timing.settle);
     if (taken.raw.isEmpty()) {
         if (age >= nanoseconds(options_.timing.emptySettled)) {
             return std::nullopt; // emptied on purpose, or by a crash, a while ago: a real base
@@ -354,10 +397,17 @@ std::optional<ForeignFileEdit::Busy> ForeignFileEdit::busy(const Look &taken, qi
                                : QStringLiteral("reads empty and was emptied moments ago"),
                     step};
     }
-    if (age < nanoseconds(options_.timing.settle)) {
+    if (age < 0) {
+        // Dated ahead of this clock (copied with its times from a machine whose clock runs ahead, or a clock set
+        // back): its age tells nothing, so it is watched instead, and settled once it stood still that long.
+        const qint64 stood = waited - taken.seenSince;
+        if (stood < settle) {
+            return Busy{QStringLiteral("is dated in the future and has not stood still for a second"),
+                        std::max(step, settle - stood)};
+        }
+    } else if (age < settle) {
         // Looked at again once it has stood still long enough.
-        return Busy{QStringLiteral("changed less than a second ago"),
-                    std::max(step, nanoseconds(options_.timing.settle) - age)};
+        return Busy{QStringLiteral("changed less than a second ago"), std::max(step, settle - age), true};
     }
     if (options_.looksHalfWritten && options_.looksHalfWritten(taken.version.bytes) && !taken.halfWrittenBefore) {
         // Broken now, settled by time: looked at once more; one that stays broken is the planner's to report.
@@ -370,17 +420,26 @@ std::optional<ForeignFileEdit::Look> ForeignFileEdit::settled(Look current, QStr
     // Counted in the time that really passed (a busy machine's sleeps run long), or in what a test stood for.
     const auto started = std::chrono::steady_clock::now();
     qint64 stoodFor = 0;
+    const auto elapsed = [&] {
+        return options_.timing.sleep ? stoodFor
+                                     : qint64(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                                  std::chrono::steady_clock::now() - started)
+                                                  .count());
+    };
+    current.seenSince = 0;
     std::optional<FileChanges> changes; // made for the first real wait only
     for (;;) {
-        const qint64 waited = options_.timing.sleep ? stoodFor
-                                                    : qint64(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                                                 std::chrono::steady_clock::now() - started)
-                                                                 .count());
+        const qint64 waited = elapsed();
         const std::optional<Busy> found = busy(current, waited);
         if (!found) {
             return current;
         }
-        const qint64 left = nanoseconds(options_.timing.patience) - waited;
+        // A program that keeps saving is waited for until it pauses, within the persistence; a file that stands
+        // still in a busy state (emptied and left so) only for the patience.
+        const bool active = found->active || current.changedSinceLastLook;
+        const qint64 limit = nanoseconds(active ? std::max(options_.timing.patience, options_.timing.persistence)
+                                                : options_.timing.patience);
+        const qint64 left = limit - waited;
         if (left <= 0) {
             reason = found->reason;
             return std::nullopt;
@@ -396,6 +455,9 @@ std::optional<ForeignFileEdit::Look> ForeignFileEdit::settled(Look current, QStr
         }
         stoodFor += nanoseconds(wait);
         Look next = look();
+        const bool unchanged = next.sameAs(current) && !next.moving && sameFile(next.stamp, current.stamp);
+        next.seenSince = unchanged ? current.seenSince : elapsed();
+        next.changedSinceLastLook = !unchanged;
         // A broken version that stood still across the pause is the file as it is.
         next.halfWrittenBefore = next.sameAs(current) && !next.moving && options_.looksHalfWritten &&
                                  options_.looksHalfWritten(next.version.bytes);
@@ -424,15 +486,19 @@ QByteArray ForeignFileEdit::finalBytes(const Look &base, const Plan &plan) const
 }
 
 void ForeignFileEdit::backUp(const Look &base) const {
-    // An empty version holds nothing to go back to, and the app's own last version is not the user's.
-    if (!base.version.exists || base.raw.isEmpty() || isOwnLastVersion(base)) {
+    // A blank version holds nothing to go back to, and the app's own last version is not the user's.
+    if (!base.version.exists || blank(base.version.bytes) || isOwnLastVersion(base)) {
         return;
     }
     const QString backup = AtomicFile::backupPath(path_);
     struct stat info = {};
     if (::lstat(QFile::encodeName(backup).constData(), &info) == 0) {
-        // A backup, once there, is never replaced; an empty one (an older version's, or a crash's) makes way.
-        if (!S_ISREG(info.st_mode) || info.st_size > 0) {
+        // A backup, once there, is never replaced; a blank one (an older version's, or a crash's) makes way.
+        if (!S_ISREG(info.st_mode)) {
+            return;
+        }
+        const std::optional<QByteArray> held = RegularFile::bytes(backup, 0, options_.sizeLimit);
+        if (!held || !blank(*held)) {
             return;
         }
     } else if (errno != ENOENT) {
@@ -441,9 +507,10 @@ void ForeignFileEdit::backUp(const Look &base) const {
     AtomicFile::Options options;
     options.mode = base.stamp.mode & 0777;
     // Never over a backup with content that appeared meanwhile.
-    options.afterExchange = [](const QString &swappedOut) {
-        const RegularFile::Result was = RegularFile::read(swappedOut, 0, 1);
-        return was.state == RegularFile::State::readable && was.bytes.isEmpty();
+    const qint64 limit = options_.sizeLimit;
+    options.afterExchange = [limit](const QString &swappedOut) {
+        const RegularFile::Result was = RegularFile::read(swappedOut, 0, limit);
+        return was.state == RegularFile::State::readable && blank(was.bytes);
     };
     try {
         AtomicFile::write(backup, base.raw, options);
@@ -456,19 +523,54 @@ void ForeignFileEdit::backUp(const Look &base) const {
     ::utimensat(AT_FDCWD, QFile::encodeName(backup).constData(), times, 0); // the bytes are what matters
 }
 
-void ForeignFileEdit::remember(bool made) const {
-    const std::optional<RegularFile::Stamp> stamp = RegularFile::stampOf(path_);
-    if (!stamp) {
+void ForeignFileEdit::checkWritable(const Look &base) const {
+    if (!base.version.exists) {
         return;
     }
-    FileEditRecord::noteOwnStamp(path_, *stamp);
+    if ((base.stamp.mode & S_IWUSR) == 0) {
+        // Made read-only on purpose: replacing it would hand the user a writable file in its place.
+        throw AtomicFile::Error(Kind::readOnly, path_, EACCES);
+    }
+    struct stat info = {};
+    if (::stat(QFile::encodeName(path_).constData(), &info) != 0) {
+        throw AtomicFile::Error(Kind::read, path_, errno);
+    }
+    if (info.st_uid == ::geteuid()) {
+        return;
+    }
+    // Another user's file: replacing it would make it this user's. It is edited only where its owner let this
+    // user write it, judged by its permission bits as an ordinary user's access would be (root's included).
+    bool member = info.st_gid == ::getegid();
+    if (!member) {
+        const int count = ::getgroups(0, nullptr);
+        std::vector<gid_t> groups(size_t(std::max(count, 0)));
+        const int got = count > 0 ? ::getgroups(count, groups.data()) : 0;
+        member = std::find(groups.begin(), groups.begin() + std::max(got, 0), info.st_gid) !=
+                 groups.begin() + std::max(got, 0);
+    }
+    if ((info.st_mode & (member ? S_IWGRP : S_IWOTH)) == 0) {
+        throw AtomicFile::Error(Kind::notYours, path_, EACCES);
+    }
+}
+
+void ForeignFileEdit::remember(bool made, const std::optional<RegularFile::Stamp> &placed, qint64 size) const {
+    // The app's own version is the file its write placed, and only while the path still shows that file: a save
+    // by another program right after it is never taken for the app's.
+    const std::optional<RegularFile::Stamp> now = RegularFile::stampOf(path_);
+    RegularFile::Stamp own;
+    if (placed && now && sameFile(*placed, *now) && placed->size == size && size > 0) {
+        own = *placed;
+    }
+    FileEditRecord::noteOwnStamp(path_, own);
     if (!options_.remember) {
         return;
     }
     const std::optional<FileEditRecord::Entry> last = FileEditRecord::find(path_);
     FileEditRecord::Entry entry;
-    entry.size = stamp->size;
-    entry.modifiedNanoseconds = stamp->modifiedNanoseconds;
+    entry.size = own.size;
+    entry.modifiedNanoseconds = own.modifiedNanoseconds;
+    entry.device = quint64(own.device);
+    entry.inode = quint64(own.inode);
     entry.madeByApp = made || (last && last->madeByApp);
     try {
         FileEditRecord::store(path_, entry);
@@ -522,21 +624,24 @@ ForeignFileEdit::Result ForeignFileEdit::edit(const Planner &planner) const {
             if (base->version.exists && bytes == base->raw) {
                 return {Ending::kept, {}, false};
             }
-            if (base->version.exists && (base->stamp.mode & S_IWUSR) == 0) {
-                // Made read-only on purpose: replacing it would hand the user a writable file in its place.
-                throw AtomicFile::Error(Kind::readOnly, path_, EACCES);
-            }
-            if (plan.backup) {
-                backUp(*base);
-            }
+            checkWritable(*base);
             AtomicFile::Options options;
             options.mode = options_.newFileMode;
             options.keepMode = true;
+            if (plan.secret) {
+                // The app's own key is never left readable by the other users of the computer.
+                options.mode = (base->version.exists ? base->stamp.mode : options_.newFileMode) & 0700;
+                options.keepMode = false;
+            }
             // A dotfiles twin stays the same file: written in its own inode, after the re-check alone.
             options.keepHardLinks = true;
             options.beforeReplace = [&] {
                 if (!recheck()) {
                     return false;
+                }
+                // Only now: a backup holds the version this write replaces, never one that went meanwhile.
+                if (plan.backup) {
+                    backUp(*base);
                 }
                 if (options_.beforeSwap) {
                     options_.beforeSwap();
@@ -547,9 +652,32 @@ ForeignFileEdit::Result ForeignFileEdit::edit(const Planner &planner) const {
                 const RegularFile::Result was = RegularFile::read(swappedOut, 0, options_.sizeLimit);
                 return was.state == RegularFile::State::readable && was.bytes == base->raw;
             };
-            if (AtomicFile::write(path_, bytes, options) != AtomicFile::Result::abandoned) {
-                remember(!base->version.exists);
+            std::optional<RegularFile::Stamp> placed;
+            options.placed = [&placed](const struct stat &written) { placed = RegularFile::stampFrom(written); };
+            switch (AtomicFile::write(path_, bytes, options)) {
+            case AtomicFile::Result::written:
+            case AtomicFile::Result::unchanged:
+                if (options_.afterReplace) {
+                    options_.afterReplace();
+                }
+                remember(!base->version.exists, placed, qint64(bytes.size()));
                 return {Ending::written, {}, !base->version.exists};
+            case AtomicFile::Result::torn: {
+                // Another program wrote the shared inode at the same moment: the mix is neither its save nor the
+                // app's, so the version planned from goes back (in place again, for the links' sake).
+                AtomicFile::Options restore;
+                restore.keepMode = true;
+                restore.keepHardLinks = true;
+                if (AtomicFile::write(path_, base->raw, restore) == AtomicFile::Result::torn) {
+                    return {Ending::changed, QStringLiteral("was written by another program at the same moment"),
+                            false};
+                }
+                FileEditRecord::noteOwnStamp(path_, RegularFile::Stamp{});
+                return {Ending::changed,
+                        QStringLiteral("was written by another program at the same moment; put back as it was"), false};
+            }
+            case AtomicFile::Result::abandoned:
+                break;
             }
             if (!changed) {
                 changed = look(); // a save slipped in at the last moment and was swapped back into place

@@ -13,8 +13,8 @@
 
 namespace tarnwick::platform {
 
-// What the app remembers of the files of other programs that it reads and edits: across runs, the size and
-// modification time each had right after the app's last write of it and whether the app made it (kept in the
+// What the app remembers of the files of other programs that it reads and edits: across runs, the stamp (device,
+// inode, size and modification time) of the file the app's last write placed and whether the app made it (kept in the
 // app's support folder, agent-file-edits.json, keyed by path; a record that cannot be read is treated as none);
 // within a run, which files it has seen with content, whoever read them. Safe from any thread.
 class FileEditRecord {
@@ -22,8 +22,11 @@ public:
     FileEditRecord() = delete;
 
     struct Entry {
+        // -1: no version of the app's own stands there (its last write was overtaken at once).
         qint64 size = 0;
         qint64 modifiedNanoseconds = 0;
+        quint64 device = 0;
+        quint64 inode = 0;
         bool madeByApp = false;
 
         bool operator==(const Entry &) const = default;
@@ -40,7 +43,8 @@ public:
     // Notes that `path` was read with content (any read: a launch's look for a key counts as much as an edit's).
     static void noteContent(const QString &path);
     static bool sawContent(const QString &path);
-    // The stamp the file had right after this run's last write of it, if any.
+    // The stamp of the file this run's last write of it placed, if any (a stamp of size -1 when that write was
+    // overtaken at once: no version there is the app's own).
     static std::optional<RegularFile::Stamp> ownLastStamp(const QString &path);
     static void noteOwnStamp(const QString &path, const RegularFile::Stamp &stamp);
     // Forgets what this run saw, as a new run would start (for tests).
@@ -54,24 +58,31 @@ public:
 //
 // An edit reads the file, hands the version to the caller's planner, which says what it becomes, and carries the
 // plan out:
-// - Busy base. A version is being written, and is never planned from, while its last change is under a second old
-//   (a writer saving in place truncates first and writes a moment later; a TOML file cut at a line boundary still
-//   parses, so only time can tell), while it changes from one look to the next, and while it is empty but not yet
-//   settled (empty and unchanged for a few seconds; a file emptied on purpose, or by a crash, is then a real base).
-//   The edit waits for such a file a short while (Timing) and then ends `busy`; the app's own last write is never
-//   taken for another program's.
+// - Busy base. A version is being written, and is never planned from, while another process holds the file open
+//   for writing (asked of the kernel: FileLease), while its last change is under a second old (a writer saving in
+//   place truncates first and writes a moment later; a TOML file cut at a line boundary still parses, so where the
+//   kernel cannot tell, only time can), while it changes from one look to the next, while it is dated in the
+//   future and has not yet stood still for that second, and while it is empty but not yet settled (empty and
+//   unchanged for a few seconds; a file emptied on purpose, or by a crash, is then a real base). The edit waits
+//   for such a file a short while (Timing::patience), and for as long as Timing::persistence while another program
+//   keeps saving it, and then ends `busy`. The app's own last version is the file its write placed (device, inode,
+//   size and time of the staged file), never an empty one and never what the path showed afterwards, so another
+//   program's save right after it is never taken for the app's.
 // - Re-check and replace. The new version is staged and synced beside the file, compared with the base right
 //   before it goes in, then swapped in with renameat2(RENAME_EXCHANGE) and what was swapped out compared with the
 //   base once more: a save that slipped in is swapped back into place. A version found changed is planned once more
 //   (`again`); a second change ends the edit `changed`. Where the file system refuses the exchange, and for a file
-//   with other hard links (written in its own inode), the re-check alone decides.
+//   with other hard links (written in its own inode, under a write lease where the kernel grants one, read back
+//   where it cannot; a version torn by another program's write at the same moment is put back as planned from),
+//   the re-check alone decides.
 // - What stays the user's: the file's permissions (a file its owner cannot write is refused: AtomicFile::Error,
-//   Kind::readOnly, before anything is made), its hard links (written into the same inode), a symbolic link (its
-//   target is edited), a UTF-8 byte-order mark (the planner sees the text without it; it is put back) and, for a
-//   document rendered anew, the absence of a final line feed.
-// - Backups. A plan may ask for the one-time ".tarnwick-backup" copy; it is taken only when the write will
-//   happen, from the base as read, never from an empty version or the app's own last one, and an empty backup
-//   left earlier gives way to the first version with content.
+//   Kind::readOnly, before anything is made; one of another user's that this user could not write, Kind::notYours;
+//   a plan that puts the app's own secret in the file drops the group's and others' bits), its hard links (written into
+//   the same inode), a symbolic link (its target is edited), a UTF-8 byte-order mark (the planner sees the text without
+//   it; it is put back) and, for a document rendered anew, the absence of a final line feed.
+// - Backups. A plan may ask for the one-time ".tarnwick-backup" copy; it is taken once the re-check found the
+//   base still in place, from the base as read, never from a blank version or the app's own last one, and a blank
+//   backup left earlier gives way to the first version with content.
 // - Only regular files: a FIFO, a socket or a device in the file's place is refused (Kind::notAFile).
 //
 // Every operation blocks on the disk, and an edit may wait: call it on a worker, never on the GUI thread.
@@ -104,6 +115,8 @@ public:
         // The bytes are the whole document rendered anew (JSON, TOML), which always ends in a line feed: a file
         // the user ended without one stays so.
         bool rendered = false;
+        // The bytes hold the app's own secret (a service key): the file keeps only its owner's permission bits.
+        bool secret = false;
     };
 
     // The plan for one version; `again` is true for the version found changed after the first plan could not be
@@ -130,6 +143,9 @@ public:
         std::chrono::milliseconds pause{50};
         // How long an edit waits for a busy file before it ends `busy`.
         std::chrono::milliseconds patience{2500};
+        // How long it goes on waiting, in all, while another program keeps saving the file (it changes, or is held
+        // open for writing): the edit is made as soon as that program pauses.
+        std::chrono::milliseconds persistence{30000};
         // A file changed more recently than this is still being written.
         std::chrono::milliseconds settle{1000};
         // An empty file unchanged for this long is the user's, not a save half-way.
@@ -158,6 +174,8 @@ public:
         std::function<void()> beforeReplace;
         // Runs once the re-check found the file unchanged, right before the new version is swapped in.
         std::function<void()> beforeSwap;
+        // Runs once the new version is in the file's place, before the edit notes it as the app's own.
+        std::function<void()> afterReplace;
     };
 
     explicit ForeignFileEdit(QString path);
@@ -181,6 +199,8 @@ private:
     struct Busy {
         QString reason;
         qint64 wait = 0; // nanoseconds until it is worth looking again
+        // Another program is at work on it right now: worth waiting for up to the persistence.
+        bool active = false;
     };
 
     Look look() const;
@@ -192,7 +212,10 @@ private:
     bool isOwnLastVersion(const Look &taken) const;
     void backUp(const Look &base) const;
     QByteArray finalBytes(const Look &base, const Plan &plan) const;
-    void remember(bool made) const;
+    // Notes the file the write placed as the app's own version, if the path still shows it.
+    void remember(bool made, const std::optional<RegularFile::Stamp> &placed, qint64 size) const;
+    // Refuses a file its user could not write, before anything is made.
+    void checkWritable(const Look &base) const;
     qint64 now() const;
 
     QString path_;

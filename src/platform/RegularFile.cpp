@@ -18,15 +18,6 @@ using State = RegularFile::State;
 using Result = RegularFile::Result;
 using Stamp = RegularFile::Stamp;
 
-Stamp stampFrom(const struct stat &info) {
-    return {info.st_dev,
-            info.st_ino,
-            std::int64_t(info.st_size),
-            std::int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
-            mode_t(info.st_mode & 07777),
-            info.st_nlink};
-}
-
 // Opens `path` without waiting on it; a Result that is not readable when it is not an openable regular file.
 Result openRegular(const QString &path, FileDescriptor &file) {
     const QByteArray name = QFile::encodeName(path);
@@ -49,7 +40,7 @@ Result openRegular(const QString &path, FileDescriptor &file) {
     if (!S_ISREG(info.st_mode)) {
         return {State::notAFile, {}, S_ISDIR(info.st_mode) ? EISDIR : EINVAL};
     }
-    return {State::readable, {}, 0, std::int64_t(info.st_size), stampFrom(info)};
+    return {State::readable, {}, 0, std::int64_t(info.st_size), RegularFile::stampFrom(info)};
 }
 
 } // namespace
@@ -117,6 +108,15 @@ RegularFile::Result RegularFile::readPart(const QString &path, std::int64_t offs
     }
     result.bytes.truncate(filled);
     return result;
+}
+
+RegularFile::Stamp RegularFile::stampFrom(const struct stat &info) {
+    return {info.st_dev,
+            info.st_ino,
+            std::int64_t(info.st_size),
+            std::int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
+            mode_t(info.st_mode & 07777),
+            info.st_nlink};
 }
 
 std::optional<RegularFile::Stamp> RegularFile::stampOf(const QString &path) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace tarnwick::platform {
@@ -44,6 +45,8 @@ public:
 
     // The stamp of what is at `path` now (links followed); empty when nothing can be examined there.
     static std::optional<Stamp> stampOf(const QString &path);
+    // The stamp of a file as fstat or stat described it.
+    static Stamp stampFrom(const struct stat &info);
 
     // The bytes from `offset` to the end (none at or past the end). A file larger than `maxSize` bytes, or one
     // that grows past it while being read, is unreadable (EFBIG). Never throws.

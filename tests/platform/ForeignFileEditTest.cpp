@@ -67,11 +67,14 @@ void saveByRename(const QString &path, const QByteArray &bytes) {
 // play the other program's part at each pause (`duringPause`).
 class ForeignFileEditTest : public ::testing::Test {
 public:
+    void TearDown() override { stopWriting(); }
+
     void SetUp() override {
         FileEditRecord::forgetThisRun();
         path = home.file(QStringLiteral("agent/settings.txt"));
         QDir().mkpath(home.file(QStringLiteral("agent")));
         clock = modifiedOf(home.write(QStringLiteral("agent/clock"), "")) + 3600 * second;
+        start = clock;
     }
 
     ForeignFileEdit::Options options() {
@@ -105,6 +108,27 @@ public:
         return edit([](const Version &version, bool) { return appendLine(version); });
     }
 
+    // Another program that opened the file for writing, truncated it and wrote `bytes`, and holds it open.
+    void startWriting(const QByteArray &bytes) {
+        writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        ASSERT_GE(writer, 0);
+        ASSERT_EQ(::write(writer, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+    }
+    // It writes the rest of its save and closes the file.
+    void finishWriting(const QByteArray &rest) {
+        ASSERT_GE(writer, 0);
+        ASSERT_EQ(::write(writer, rest.constData(), size_t(rest.size())), ssize_t(rest.size()));
+        stopWriting();
+    }
+    void stopWriting() {
+        if (writer >= 0) {
+            ::close(writer);
+            writer = -1;
+        }
+    }
+    // How far the edit's clock has moved since the test started.
+    qint64 stoodFor() const { return clock - start; }
+
     QString backup() const { return AtomicFile::backupPath(path); }
     QByteArray bytes() const { return home.read(QStringLiteral("agent/settings.txt")); }
     bool hasBackup() const { return QFileInfo::exists(backup()); }
@@ -112,7 +136,9 @@ public:
     test::TempHome home;
     QString path;
     qint64 clock = 0;
+    qint64 start = 0;
     int pauses = 0;
+    int writer = -1;
     std::function<void(int pause)> duringPause;
 };
 
@@ -199,103 +225,193 @@ TEST_P(BusyBase, IsNeverPlannedFrom) {
     EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, BusyBase,
-    ::testing::Combine(
-        ::testing::Values(
-            // An in-place save that truncated the file and has not written it again while the app waits.
-            BusyCase{"EmptyAtTheFirstRead",
-                     [](ForeignFileEditTest &f) {
-                         saveInPlace(f.path, "");
-                         age(f.path, f.clock, 0);
-                     },
-                     {},
-                     {},
-                     {},
-                     Ending::busy,
-                     ""},
-            // Caught at a line boundary (the half parses as TOML); the rest comes a moment later.
-            BusyCase{"HalfWrittenAtALineBoundary",
-                     [](ForeignFileEditTest &f) {
-                         saveInPlace(f.path, half);
-                         age(f.path, f.clock, 0);
-                     },
-                     [](ForeignFileEditTest &f, int pause) {
-                         if (pause == 1) {
-                             saveInPlace(f.path, theirs);
-                             age(f.path, f.clock, 0);
-                         }
-                     },
-                     {},
-                     {},
-                     Ending::written,
-                     theirs + "tarnwick = 1\n"},
-            // Caught at a line boundary by a writer that keeps saving it: never settles while the app waits.
-            BusyCase{"HalfWrittenAndStillBeingWritten",
-                     [](ForeignFileEditTest &f) {
-                         saveInPlace(f.path, half);
-                         age(f.path, f.clock, 0);
-                     },
-                     [](ForeignFileEditTest &f, int) {
-                         saveInPlace(f.path, half);
-                         age(f.path, f.clock, 0);
-                     },
-                     {},
-                     {},
-                     Ending::busy,
-                     half},
-            // Read whole and settled; emptied by an in-place save between the read and the re-check.
-            BusyCase{"EmptiedBetweenReadAndRecheck",
-                     [](ForeignFileEditTest &f) { f.settledFile(before); },
-                     {},
-                     [](ForeignFileEditTest &f) {
-                         if (f.bytes() == before) {
-                             saveInPlace(f.path, "");
-                             age(f.path, f.clock, 0);
-                         }
-                     },
-                     {},
-                     Ending::busy,
-                     ""},
-            // Another program's save lands after the re-check, right before the swap: swapped back into place,
-            // and the edit made once more on it.
-            BusyCase{"ReplacedBetweenRecheckAndRename",
-                     [](ForeignFileEditTest &f) { f.settledFile(before); },
-                     {},
-                     {},
-                     [](ForeignFileEditTest &f) {
-                         if (f.bytes() == before) {
-                             saveByRename(f.path, theirs);
-                             age(f.path, f.clock, 3600 * second);
-                         }
-                     },
-                     Ending::written,
-                     theirs + "tarnwick = 1\n"},
-            // The same save made in place, in the file's own inode.
-            BusyCase{"RewrittenInPlaceBetweenRecheckAndRename",
-                     [](ForeignFileEditTest &f) { f.settledFile(before); },
-                     {},
-                     {},
-                     [](ForeignFileEditTest &f) {
-                         if (f.bytes() == before) {
-                             saveInPlace(f.path, theirs);
-                             age(f.path, f.clock, 3600 * second);
-                         }
-                     },
-                     Ending::written,
-                     theirs + "tarnwick = 1\n"},
-            // Emptied by the user (or a crash) long ago: a real base.
-            BusyCase{"SettledEmpty",
-                     [](ForeignFileEditTest &f) { f.settledFile(""); },
-                     {},
-                     {},
-                     {},
-                     Ending::written,
-                     "tarnwick = 1\n"}),
-        ::testing::Bool()),
-    [](const ::testing::TestParamInfo<std::tuple<BusyCase, bool>> &param) {
-        return std::string(std::get<0>(param.param).name) + (std::get<1>(param.param) ? "_LaterEdit" : "_FirstEdit");
-    });
+const BusyCase busyRows[] = {
+    // An in-place save that truncated the file and has not written it again while the app waits.
+    BusyCase{"EmptyAtTheFirstRead",
+             [](ForeignFileEditTest &f) {
+                 saveInPlace(f.path, "");
+                 age(f.path, f.clock, 0);
+             },
+             {},
+             {},
+             {},
+             Ending::busy,
+             ""},
+    // Caught at a line boundary (the half parses as TOML); the rest comes a moment later.
+    BusyCase{"HalfWrittenAtALineBoundary",
+             [](ForeignFileEditTest &f) {
+                 saveInPlace(f.path, half);
+                 age(f.path, f.clock, 0);
+             },
+             [](ForeignFileEditTest &f, int pause) {
+                 if (pause == 1) {
+                     saveInPlace(f.path, theirs);
+                     age(f.path, f.clock, 0);
+                 }
+             },
+             {},
+             {},
+             Ending::written,
+             theirs + "tarnwick = 1\n"},
+    // Caught at a line boundary by a writer that keeps saving it: never settles while the app waits.
+    BusyCase{"HalfWrittenAndStillBeingWritten",
+             [](ForeignFileEditTest &f) {
+                 saveInPlace(f.path, half);
+                 age(f.path, f.clock, 0);
+             },
+             [](ForeignFileEditTest &f, int) {
+                 saveInPlace(f.path, half);
+                 age(f.path, f.clock, 0);
+             },
+             {},
+             {},
+             Ending::busy,
+             half},
+    // Read whole and settled; emptied by an in-place save between the read and the re-check.
+    BusyCase{"EmptiedBetweenReadAndRecheck",
+             [](ForeignFileEditTest &f) { f.settledFile(before); },
+             {},
+             [](ForeignFileEditTest &f) {
+                 if (f.bytes() == before) {
+                     saveInPlace(f.path, "");
+                     age(f.path, f.clock, 0);
+                 }
+             },
+             {},
+             Ending::busy,
+             ""},
+    // Another program's save lands after the re-check, right before the swap: swapped back into place, and the edit
+    // made once more on it.
+    BusyCase{"ReplacedBetweenRecheckAndRename",
+             [](ForeignFileEditTest &f) { f.settledFile(before); },
+             {},
+             {},
+             [](ForeignFileEditTest &f) {
+                 if (f.bytes() == before) {
+                     saveByRename(f.path, theirs);
+                     age(f.path, f.clock, 3600 * second);
+                 }
+             },
+             Ending::written,
+             theirs + "tarnwick = 1\n"},
+    // The same save made in place, in the file's own inode.
+    BusyCase{"RewrittenInPlaceBetweenRecheckAndRename",
+             [](ForeignFileEditTest &f) { f.settledFile(before); },
+             {},
+             {},
+             [](ForeignFileEditTest &f) {
+                 if (f.bytes() == before) {
+                     saveInPlace(f.path, theirs);
+                     age(f.path, f.clock, 3600 * second);
+                 }
+             },
+             Ending::written,
+             theirs + "tarnwick = 1\n"},
+    // Truncated by an in-place save the moment the app's own version landed, and written 1.5 s later: the empty file is
+    // not the app's version, and the edit waits for the save.
+    BusyCase{"SavedInPlaceRightAfterTheSwap",
+             [](ForeignFileEditTest &f) {
+                 f.settledFile(before);
+                 ForeignFileEdit::Options first = f.options();
+                 first.afterReplace = [&f] {
+                     saveInPlace(f.path, "");
+                     age(f.path, f.clock, 0);
+                 };
+                 ASSERT_EQ(ForeignFileEdit(f.path, first)
+                               .edit([](const Version &v, bool) { return ForeignFileEditTest::appendLine(v); })
+                               .ending,
+                           Ending::written);
+             },
+             [](ForeignFileEditTest &f, int) {
+                 if (f.bytes().isEmpty() && f.stoodFor() >= 3 * second / 2) {
+                     saveInPlace(f.path, theirs);
+                     age(f.path, f.clock, 0);
+                 }
+             },
+             {},
+             {},
+             Ending::written,
+             theirs + "tarnwick = 1\n"},
+    // A writer that wrote the first lines and stalls for 3 s, the file held open: time alone would take the half for
+    // the file.
+    BusyCase{"StalledThreeSecondsMidSave",
+             [](ForeignFileEditTest &f) {
+                 f.settledFile(before);
+                 f.startWriting(half);
+                 age(f.path, f.clock, 2 * second);
+             },
+             [](ForeignFileEditTest &f, int) {
+                 if (f.writer >= 0 && f.stoodFor() >= 3 * second) {
+                     f.finishWriting(before.mid(half.size()));
+                     age(f.path, f.clock, 2 * second);
+                 }
+             },
+             {},
+             {},
+             Ending::written,
+             before + "tarnwick = 1\n"},
+    // A dotfiles twin, rewritten in place by a program that still holds it open when the app's bytes would go into the
+    // shared inode: never written over, and edited once that program is done.
+    BusyCase{"HardLinkedBesideAnInPlaceWriter",
+             [](ForeignFileEditTest &f) {
+                 f.settledFile(before);
+                 ASSERT_EQ(::link(QFile::encodeName(f.path).constData(),
+                                  QFile::encodeName(f.home.file(QStringLiteral("agent/twin.txt"))).constData()),
+                           0);
+             },
+             [](ForeignFileEditTest &f, int) { f.stopWriting(); },
+             {},
+             [](ForeignFileEditTest &f) {
+                 if (f.writer < 0 && f.bytes() == before) {
+                     f.startWriting(theirs);
+                     age(f.path, f.clock, 3600 * second);
+                 }
+             },
+             Ending::written,
+             theirs + "tarnwick = 1\n"},
+    // Copied with its times from a machine whose clock runs ten minutes ahead: settled once it stood still.
+    BusyCase{"DatedInTheFuture",
+             [](ForeignFileEditTest &f) {
+                 f.settledFile(before);
+                 age(f.path, f.clock, -600 * second);
+             },
+             {},
+             {},
+             {},
+             Ending::written,
+             before + "tarnwick = 1\n"},
+    // Saved by rename over and over for five seconds: the edit keeps trying by itself and is made once the program
+    // pauses.
+    BusyCase{"SavedOverAndOverForFiveSeconds",
+             [](ForeignFileEditTest &f) {
+                 f.settledFile(before);
+                 saveByRename(f.path, theirs);
+                 age(f.path, f.clock, 0);
+             },
+             [](ForeignFileEditTest &f, int) {
+                 if (f.stoodFor() < 5 * second) {
+                     saveByRename(f.path, theirs);
+                     age(f.path, f.clock, 0);
+                 }
+             },
+             {},
+             {},
+             Ending::written,
+             theirs + "tarnwick = 1\n"},
+    // Emptied by the user (or a crash) long ago: a real base.
+    BusyCase{"SettledEmpty",
+             [](ForeignFileEditTest &f) { f.settledFile(""); },
+             {},
+             {},
+             {},
+             Ending::written,
+             "tarnwick = 1\n"}};
+
+INSTANTIATE_TEST_SUITE_P(Rows, BusyBase, ::testing::Combine(::testing::ValuesIn(busyRows), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<BusyCase, bool>> &param) {
+                             return std::string(std::get<0>(param.param).name) +
+                                    (std::get<1>(param.param) ? "_LaterEdit" : "_FirstEdit");
+                         });
 
 TEST_F(ForeignFileEditTest, AFileChangingOnEveryLookEndsWithTheOtherProgramsLastSave) {
     settledFile(before);
@@ -339,6 +455,120 @@ TEST_F(ForeignFileEditTest, AnEmptyBackupGivesWayToTheFirstVersionWithContent) {
     FileEditRecord::forgetThisRun();
     EXPECT_EQ(edit().ending, Ending::written);
     EXPECT_EQ(home.read(QStringLiteral("agent/settings.txt.tarnwick-backup")), before);
+}
+
+TEST_F(ForeignFileEditTest, TheBackupHoldsTheVersionTheWriteReplaced) {
+    // Replaced by another program's settled save between the read and the re-check: the backup is of that save,
+    // the version the app's write then replaced, not of the one it first read.
+    settledFile(before);
+    ForeignFileEdit::Options chosen = options();
+    chosen.beforeReplace = [&] {
+        if (bytes() == before) {
+            saveByRename(path, theirs);
+            age(path, clock, 3600 * second);
+        }
+    };
+    EXPECT_EQ(ForeignFileEdit(path, chosen).edit([](const Version &v, bool) { return appendLine(v); }).ending,
+              Ending::written);
+    EXPECT_EQ(bytes(), theirs + "tarnwick = 1\n");
+    EXPECT_EQ(home.read(QStringLiteral("agent/settings.txt.tarnwick-backup")), theirs);
+
+    // A blank version is nothing to go back to, and a blank backup gives way to the first real content.
+    for (const QByteArray &blankText : {QByteArray("\n"), QByteArray(" \r\n\t\n")}) {
+        SCOPED_TRACE(blankText.toStdString());
+        ASSERT_TRUE(QFile::remove(backup()));
+        FileEditRecord::forgetThisRun();
+        settledFile(blankText);
+        EXPECT_EQ(edit().ending, Ending::written);
+        EXPECT_FALSE(hasBackup()) << "a blank version was backed up";
+        home.write(QStringLiteral("agent/settings.txt.tarnwick-backup"), blankText);
+        settledFile(before);
+        FileEditRecord::forgetThisRun();
+        EXPECT_EQ(edit().ending, Ending::written);
+        EXPECT_EQ(home.read(QStringLiteral("agent/settings.txt.tarnwick-backup")), before);
+    }
+}
+
+TEST_F(ForeignFileEditTest, AnotherProgramsSaveRightAfterTheAppsIsNeverItsOwn) {
+    // Truncated the moment the app's version landed: neither this run nor the next takes the empty file for the
+    // app's version, so an edit waits for the other program instead of planning from nothing.
+    settledFile(before);
+    ForeignFileEdit::Options chosen = options();
+    chosen.afterReplace = [&] {
+        saveInPlace(path, "");
+        age(path, clock, 0);
+    };
+    ASSERT_EQ(ForeignFileEdit(path, chosen).edit([](const Version &v, bool) { return appendLine(v); }).ending,
+              Ending::written);
+    const std::optional<FileEditRecord::Entry> recorded = FileEditRecord::find(path);
+    ASSERT_TRUE(recorded);
+    EXPECT_EQ(recorded->size, -1) << "the overtaken write was recorded as the app's version";
+    for (const bool nextRun : {false, true}) {
+        SCOPED_TRACE(nextRun ? "next run" : "this run");
+        if (nextRun) {
+            FileEditRecord::forgetThisRun();
+        }
+        age(path, clock, 0); // the other program's save still to come
+        const ForeignFileEdit::Result result = edit();
+        EXPECT_EQ(result.ending, Ending::busy);
+        EXPECT_EQ(bytes(), "");
+    }
+
+    // The app's own version, left alone, is known as its own in the next run: edited again at once.
+    settledFile(theirs);
+    ASSERT_EQ(edit().ending, Ending::written);
+    FileEditRecord::forgetThisRun();
+    clock = modifiedOf(path); // written a moment ago
+    pauses = 0;
+    EXPECT_EQ(edit().ending, Ending::written);
+    EXPECT_EQ(pauses, 0);
+    EXPECT_EQ(bytes(), theirs + "tarnwick = 1\ntarnwick = 1\n");
+}
+
+TEST_F(ForeignFileEditTest, TheAppsSecretIsKeptFromOtherUsersAndAnotherUsersFileIsRefused) {
+    struct Case {
+        const char *name;
+        mode_t mode; // 0: no file yet
+        bool secret;
+        mode_t after;
+    } cases[] = {
+        {"SecretInAReadableFile", 0644, true, 0600},
+        {"SecretInAGroupWritableFile", 0664, true, 0600},
+        {"SecretInAnOwnerOnlyFile", 0700, true, 0700},
+        {"SecretInANewFile", 0, true, 0600},
+        {"NoSecret", 0644, false, 0644},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path);
+        FileEditRecord::forgetThisRun();
+        if (c.mode != 0) {
+            settledFile(before, int(c.mode));
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), c.mode), 0);
+        }
+        EXPECT_EQ(edit([&](const Version &version, bool) {
+                      Plan plan = appendLine(version);
+                      plan.secret = c.secret;
+                      return plan;
+                  }).ending,
+                  Ending::written);
+        EXPECT_EQ(modeOf(path), c.after);
+    }
+
+    // Another user's file that this user could not write is refused, even where root could.
+    settledFile(before, 0644);
+    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 54321, 54321), 0);
+    try {
+        edit();
+        FAIL() << "took over another user's file";
+    } catch (const AtomicFile::Error &error) {
+        EXPECT_EQ(error.kind(), AtomicFile::Error::Kind::notYours);
+        EXPECT_EQ(error.userText(), path + QStringLiteral(" belongs to another user, so it was left alone."));
+    }
+    EXPECT_EQ(bytes(), before);
+    // One its owner let everybody write stays editable.
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+    EXPECT_EQ(edit().ending, Ending::written);
 }
 
 TEST_F(ForeignFileEditTest, WhatIsTheUsersStays) {
