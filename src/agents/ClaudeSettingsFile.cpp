@@ -108,6 +108,7 @@ ForeignFileEdit ClaudeSettingsFile::edit() const {
     }
     options.timing.pause = patience_.interval;
     options.timing.patience = patience_.interval * qMax(patience_.rereads, 0);
+    options.timing.persistence = patience_.interval * qMax(patience_.rereadsWhileSaved, 0);
     options.timing.sleep = patience_.pause;
     options.looksHalfWritten = readsBroken;
     return ForeignFileEdit(filePath(), std::move(options));
@@ -151,7 +152,7 @@ void ClaudeSettingsFile::write(const json &settings) const {
     });
 }
 
-bool ClaudeSettingsFile::update(const Change &change) const {
+bool ClaudeSettingsFile::update(const Change &change, Content content) const {
     using Plan = ForeignFileEdit::Plan;
     const ForeignFileEdit::Result result = edit().edit([&](const ForeignFileEdit::Version &version, bool again) {
         if (again) {
@@ -171,8 +172,10 @@ bool ClaudeSettingsFile::update(const Change &change) const {
         } else {
             AgentFileRecord::makeFolder(folderPath(), folderMode);
         }
-        return Plan{Plan::Action::write, AgentFiles::serialiseJson(settings ? *settings : json::object()), !path_,
-                    false, true};
+        Plan written{Plan::Action::write, AgentFiles::serialiseJson(settings ? *settings : json::object()), !path_,
+                     false, true};
+        written.secret = content == Content::secret;
+        return written;
     });
     switch (result.ending) {
     case ForeignFileEdit::Ending::kept:

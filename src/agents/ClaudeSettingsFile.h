@@ -60,13 +60,16 @@ public:
     using Change = std::function<bool(std::optional<nlohmann::json> &settings)>;
 
     // How long an edit waits for a file that another program is writing (see platform::ForeignFileEdit): it is
-    // looked at again after each pause, for at most `rereads` pauses of `interval`. The pause blocks the calling
-    // thread: edits belong on a worker.
+    // looked at again after each pause, for at most `rereads` pauses of `interval` (`rereadsWhileSaved` while it keeps
+    // changing). The pause blocks the calling thread: edits belong on a worker.
     struct Patience {
         int rereads = 50;
         std::chrono::milliseconds interval{50};
         // Empty: sleeps for the interval. Given, the edit counts the time it stands for as passed.
         std::function<void(std::chrono::milliseconds)> pause;
+        // While another program keeps saving the file, the edit goes on looking, up to this many pauses in all, and
+        // is made as soon as that program pauses.
+        int rereadsWhileSaved = 600;
     };
 
     ClaudeSettingsFile(QString homeDirectory, DebugLog &log);
@@ -97,7 +100,10 @@ public:
     // changed once is read again and changed once more, so the other program's change is kept too. A file that
     // stays broken is never written (unreadableClaudeSettings).
     // Returns whether the file was written (or removed).
-    bool update(const Change &change) const;
+    // `secret`: the change puts the app's service key in the file, which then keeps only its owner's permission
+    // bits.
+    enum class Content { plain, secret };
+    bool update(const Change &change, Content content = Content::plain) const;
 
     // Forgets what this run saw of the files, as a new run of the app would start (for tests).
     static void forgetThisRun();

@@ -582,7 +582,8 @@ QByteArray CodexTelemetryConfig::renderedWith(const std::optional<QByteArray> &o
 }
 
 void CodexTelemetryConfig::edit(
-    const std::function<std::optional<QByteArray>(const std::optional<QByteArray> &original)> &plan) const {
+    const std::function<std::optional<QByteArray>(const std::optional<QByteArray> &original)> &plan,
+    Content content) const {
     using Plan = platform::ForeignFileEdit::Plan;
     const QString path = configPath();
     platform::ForeignFileEdit::Options options;
@@ -595,7 +596,12 @@ void CodexTelemetryConfig::edit(
                 const std::optional<QByteArray> rendered =
                     plan(version.exists ? std::optional<QByteArray>(version.bytes) : std::nullopt);
                 // Rendering drops the user's comments and layout: the original is kept once before the first change.
-                return rendered ? Plan{Plan::Action::write, *rendered, true, false, true} : Plan{};
+                if (!rendered) {
+                    return Plan{};
+                }
+                Plan written{Plan::Action::write, *rendered, true, false, true};
+                written.secret = content == Content::secret;
+                return written;
             });
     } catch (const AtomicFile::Error &error) {
         if (error.kind() == AtomicFile::Error::Kind::notAFile) {
@@ -622,7 +628,7 @@ void CodexTelemetryConfig::checkCodexTelemetryCanBeWritten() const {
 void CodexTelemetryConfig::writeCodexTelemetry(const QString &apiKey) const {
     makeFolder(codexFolder(), 0700);
 
-    edit([&](const std::optional<QByteArray> &original) { return renderedWith(original, apiKey); });
+    edit([&](const std::optional<QByteArray> &original) { return renderedWith(original, apiKey); }, Content::secret);
 
     if (saveSource_) {
         saveSource_(QStringLiteral("codex"), apiKey);

@@ -126,7 +126,10 @@ private:
     QByteArray renderedWith(const std::optional<QByteArray> &original, const QString &apiKey) const;
     // Carries out one edit of config.toml through the shared edit; throws Error (changed) when another program
     // was writing the file.
-    void edit(const std::function<std::optional<QByteArray>(const std::optional<QByteArray> &original)> &plan) const;
+    // Whether what an edit writes holds the app's service key: such a file keeps only its owner's permission bits.
+    enum class Content { plain, secret };
+    void edit(const std::function<std::optional<QByteArray>(const std::optional<QByteArray> &original)> &plan,
+              Content content = Content::plain) const;
 
     // tomlOptions without literal and multi-line strings.
     static constexpr toml::format_flags safeStringOptions =

@@ -311,7 +311,7 @@ void ConfigService::writeClaudeSettings(const json &settings) const {
 
 void ConfigService::writeClaudeCodeTelemetry(const QString &apiKey) const {
     const std::string header = AgentFiles::toUtf8(headerPrefix + apiKey);
-    claudeSettingsFile().update([&header](std::optional<json> &settings) {
+    const auto withTelemetry = [&header](std::optional<json> &settings) {
         // Entries already as they should be are not written again: the file keeps the user's own layout.
         const std::optional<json> before = settings;
         if (!settings) {
@@ -328,7 +328,8 @@ void ConfigService::writeClaudeCodeTelemetry(const QString &apiKey) const {
         dropTraceKeys(env);
         (*settings)["env"] = std::move(env);
         return !before || *settings != *before;
-    });
+    };
+    claudeSettingsFile().update(withTelemetry, ClaudeSettingsFile::Content::secret);
 }
 
 void ConfigService::removeClaudeCodeTelemetry() const {

@@ -346,9 +346,10 @@ bool blank(const QByteArray &bytes) {
 
 } // namespace
 
-bool ForeignFileEdit::isOwnLastVersion(const Look &taken) const {
-    // An empty file is never the app's: a program saving in place truncates it first.
-    if (!taken.version.exists || taken.raw.isEmpty() || qint64(taken.raw.size()) != taken.stamp.size) {
+bool ForeignFileEdit::isOwnLastVersion(const Look &taken, bool noWriter) const {
+    // An empty file is the app's only while nobody holds it open for writing: a program saving in place truncates
+    // it first, and truncating an empty file leaves no trace.
+    if (!taken.version.exists || (taken.raw.isEmpty() && !noWriter) || qint64(taken.raw.size()) != taken.stamp.size) {
         return false;
     }
     if (const std::optional<RegularFile::Stamp> own = FileEditRecord::ownLastStamp(path_)) {
@@ -373,10 +374,11 @@ std::optional<ForeignFileEdit::Busy> ForeignFileEdit::busy(const Look &taken, qi
     }
     // A writer that stalls half-way (a loaded machine, a network home) still holds the file open: the kernel
     // tells what no amount of waiting could.
-    if (FileLease::openForWriting(path_, taken.stamp.device, taken.stamp.inode) == FileLease::Answer::yes) {
+    const FileLease::Answer writers = FileLease::openForWriting(path_, taken.stamp.device, taken.stamp.inode);
+    if (writers == FileLease::Answer::yes) {
         return Busy{QStringLiteral("is open for writing in another program"), step, true};
     }
-    if (isOwnLastVersion(taken)) {
+    if (isOwnLastVersion(taken, writers == FileLease::Answer::no)) {
         return std::nullopt;
     }
     // Time passes while the edit waits, also when a test stands in for the waiting.
@@ -486,8 +488,8 @@ QByteArray ForeignFileEdit::finalBytes(const Look &base, const Plan &plan) const
 }
 
 void ForeignFileEdit::backUp(const Look &base) const {
-    // A blank version holds nothing to go back to, and the app's own last version is not the user's.
-    if (!base.version.exists || blank(base.version.bytes) || isOwnLastVersion(base)) {
+    // An empty version holds nothing to go back to, and the app's own last version is not the user's.
+    if (!base.version.exists || base.raw.isEmpty() || isOwnLastVersion(base)) {
         return;
     }
     const QString backup = AtomicFile::backupPath(path_);
@@ -558,7 +560,7 @@ void ForeignFileEdit::remember(bool made, const std::optional<RegularFile::Stamp
     // by another program right after it is never taken for the app's.
     const std::optional<RegularFile::Stamp> now = RegularFile::stampOf(path_);
     RegularFile::Stamp own;
-    if (placed && now && sameFile(*placed, *now) && placed->size == size && size > 0) {
+    if (placed && now && sameFile(*placed, *now) && placed->size == size) {
         own = *placed;
     }
     FileEditRecord::noteOwnStamp(path_, own);

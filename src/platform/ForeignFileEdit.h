@@ -66,8 +66,9 @@ public:
 //   unchanged for a few seconds; a file emptied on purpose, or by a crash, is then a real base). The edit waits
 //   for such a file a short while (Timing::patience), and for as long as Timing::persistence while another program
 //   keeps saving it, and then ends `busy`. The app's own last version is the file its write placed (device, inode,
-//   size and time of the staged file), never an empty one and never what the path showed afterwards, so another
-//   program's save right after it is never taken for the app's.
+//   size and time of the staged file), never what the path showed afterwards, and an empty one only while the
+//   kernel says nobody holds it open for writing, so another program's save right after it is never taken for the
+//   app's.
 // - Re-check and replace. The new version is staged and synced beside the file, compared with the base right
 //   before it goes in, then swapped in with renameat2(RENAME_EXCHANGE) and what was swapped out compared with the
 //   base once more: a save that slipped in is swapped back into place. A version found changed is planned once more
@@ -209,7 +210,9 @@ private:
     std::optional<Look> settled(Look first, QString &reason) const;
     // Why `taken` is being written, `waited` nanoseconds into the wait; nothing when it is not.
     std::optional<Busy> busy(const Look &taken, qint64 waited) const;
-    bool isOwnLastVersion(const Look &taken) const;
+    // Whether `taken` is the file the app's last write placed; `noWriter`: the kernel said nobody holds it open
+    // for writing.
+    bool isOwnLastVersion(const Look &taken, bool noWriter = false) const;
     void backUp(const Look &base) const;
     QByteArray finalBytes(const Look &base, const Plan &plan) const;
     // Notes the file the write placed as the app's own version, if the path still shows it.

@@ -138,11 +138,14 @@ TEST_F(ClaudeTelemetry, EveryOtherMemberAndEntryComesBackWithTheSameValue) {
     expectedEnv["NUMBER_VAR"] = 42;
     expectedEnv["NESTED"] = {{"a", 1}};
     EXPECT_EQ(written["env"], expectedEnv);
-    EXPECT_EQ(modeOf(home.file(settingsFile)), 0644u) << "the user's permissions stay";
+    EXPECT_EQ(modeOf(home.file(settingsFile)), 0600u) << "the key is readable by its owner alone";
 
+    // The user's own choice of bits for a file without the key stays.
+    ::chmod(QFile::encodeName(home.file(settingsFile)).constData(), 0640);
     service().removeClaudeCodeTelemetry();
     EXPECT_EQ(withoutEnv(settings()), withoutEnv(original));
     EXPECT_EQ(settings()["env"], json::parse(R"({"MY_VAR": "keep", "NUMBER_VAR": 42, "NESTED": {"a": 1}})"));
+    EXPECT_EQ(modeOf(home.file(settingsFile)), 0640u);
 }
 
 TEST_F(ClaudeTelemetry, NumbersComeBackAsTheyWereEvenBeyondWhatADoubleHolds) {
@@ -487,9 +490,9 @@ TEST_F(ClaudeTelemetry, AChangeMadeWhileEditingIsKept) {
     EXPECT_TRUE(wrote);
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(settings(), json::parse(R"({"model": "sonnet", "theme": "dark", "hooks": {"Stop": []}})"));
-    // The backup is a copy of the bytes the app read, never of a second read (which could catch the file
-    // half-written): here the version before Claude Code's change.
-    EXPECT_EQ(home.read(backupFile), QByteArray(R"({"model": "opus"})"));
+    // The backup is a copy of the bytes the app planned from and replaced, never of a separate read (which could
+    // catch the file half-written): here Claude Code's version, which the app's write replaced.
+    EXPECT_EQ(home.read(backupFile), QByteArray(R"({"model": "sonnet", "theme": "dark"})"));
     ASSERT_EQ(logMessages().size(), 1);
     EXPECT_TRUE(logMessages().first().contains(QStringLiteral("changed while Tarnwick was editing it")));
 }
@@ -510,10 +513,10 @@ TEST_F(ClaudeTelemetry, TheEditIsMadeAgainOnlyOnceAndASecondChangeIsLeftAlone) {
         EXPECT_EQ(error.kind(), ConfigError::Kind::claudeSettingsChanged);
     }
     EXPECT_EQ(calls, 2);
-    // The other program's latest version stays, whole, and nothing is left beside it.
+    // The other program's latest version stays, whole, and nothing is left beside it: no backup of a version the
+    // app never replaced either.
     EXPECT_EQ(settings(), json::parse(R"({"n": 2})"));
-    EXPECT_EQ(entriesOf(home.file(QStringLiteral(".claude"))),
-              (QStringList{QStringLiteral("settings.json"), QStringLiteral("settings.json.tarnwick-backup")}));
+    EXPECT_EQ(entriesOf(home.file(QStringLiteral(".claude"))), QStringList{QStringLiteral("settings.json")});
     ASSERT_FALSE(logMessages().isEmpty());
     EXPECT_TRUE(logMessages().last().contains(QStringLiteral("changed again")));
 }
@@ -633,10 +636,15 @@ TEST_P(RewrittenInPlace, IsWaitedForAndNeverWrittenOverEmpty) {
         EXPECT_GE(pausesSeen, GetParam().pausesBeforeFinishing);
         EXPECT_EQ(calls, 2);
     }
-    // No temporary file is left behind, and the backup is the version that was read, never the empty one.
+    // No temporary file is left behind, and the backup is the version the write replaced, never the empty one; a
+    // file never written gets none.
+    if (!GetParam().finished) {
+        EXPECT_EQ(entriesOf(home.file(QStringLiteral(".claude"))), QStringList{QStringLiteral("settings.json")});
+        return;
+    }
     EXPECT_EQ(entriesOf(home.file(QStringLiteral(".claude"))),
               (QStringList{QStringLiteral("settings.json"), QStringLiteral("settings.json.tarnwick-backup")}));
-    EXPECT_EQ(home.read(backupFile), QByteArray(R"({"model": "opus", "permissions": {"allow": []}})"));
+    EXPECT_EQ(home.read(backupFile), *GetParam().finished);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -703,6 +711,7 @@ while not os.path.exists(stop):
     // A file saved all the time is never settled: each edit looks a few times and leaves it alone.
     ClaudeSettingsFile::Patience patience;
     patience.rereads = 20;
+    patience.rereadsWhileSaved = 20;
     patience.interval = std::chrono::milliseconds(1);
     const ClaudeSettingsFile file(home.path(), log, patience);
     const auto readWhole = [&] {
@@ -876,7 +885,9 @@ TEST_F(ClaudeTelemetry, ABrokenFileIsWaitedForOnlyWhileItKeepsChanging) {
         // Still changing when patience ran out: being written, not broken.
         EXPECT_EQ(error.kind(), ConfigError::Kind::claudeSettingsChanged);
     }
-    EXPECT_LE(pauses, ClaudeSettingsFile::Patience{}.rereads);
+    // Kept trying by itself past the patience while it kept changing, and for a bounded while.
+    EXPECT_GT(pauses, ClaudeSettingsFile::Patience{}.rereads);
+    EXPECT_LE(pauses, ClaudeSettingsFile::Patience{}.rereadsWhileSaved);
     EXPECT_TRUE(home.read(settingsFile).startsWith(R"({"model": )"));
 }
 

@@ -178,7 +178,8 @@ TEST_F(CodexTelemetryConfigTest, KeepsEveryOtherValueReplacesTheUsersOtelTableAn
     EXPECT_FALSE(written.contains("# my Codex setup")); // the formatter does not keep comments
     EXPECT_TRUE(written.contains("\n    [otel.exporter.otlp-http]\n"));
     EXPECT_TRUE(written.endsWith('\n'));
-    EXPECT_EQ(modeOf(home.file(QStringLiteral(".codex/config.toml"))), 0644u) << "the user's permissions stay";
+    EXPECT_EQ(modeOf(home.file(QStringLiteral(".codex/config.toml"))), 0600u)
+        << "the key is readable by its owner alone";
 
     // The one-time copy holds the user's own file, comments and all, and a later write leaves it be.
     EXPECT_EQ(home.read(QStringLiteral(".codex/config.toml.tarnwick-backup")), original);

@@ -2,6 +2,7 @@
 
 #include "TempHome.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileLease.h"
 
 #include <QDir>
 #include <QFile>
@@ -178,7 +179,23 @@ struct BusyCase {
     std::function<void(ForeignFileEditTest &)> beforeSwap;
     Ending ending;
     QByteArray after;
+    // Only the kernel can tell (a file lease): where it cannot, only time tells, and the row does not apply.
+    bool needsLeases = false;
 };
+
+// Whether this file system answers file leases (a local one does; NFS does not).
+bool leasesAnswer(const QString &path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const struct stat info = [&] {
+        struct stat found = {};
+        ::fstat(fd, &found);
+        return found;
+    }();
+    const bool answered = FileLease::openForWriting(path, info.st_dev, info.st_ino) == FileLease::Answer::yes;
+    ::close(fd);
+    ::unlink(QFile::encodeName(path).constData());
+    return answered;
+}
 
 void PrintTo(const BusyCase &row, std::ostream *out) {
     *out << row.name;
@@ -192,6 +209,9 @@ class BusyBase : public ForeignFileEditTest, public ::testing::WithParamInterfac
 
 TEST_P(BusyBase, IsNeverPlannedFrom) {
     const auto &[row, later] = GetParam();
+    if (row.needsLeases && !leasesAnswer(home.file(QStringLiteral("agent/lease-probe")))) {
+        GTEST_SKIP() << "this file system answers no file leases";
+    }
     if (later) {
         settledFile(before);
         ASSERT_EQ(ForeignFileEdit(path, options()).read().bytes, before);
@@ -349,7 +369,8 @@ const BusyCase busyRows[] = {
              {},
              {},
              Ending::written,
-             before + "tarnwick = 1\n"},
+             before + "tarnwick = 1\n",
+             true},
     // A dotfiles twin, rewritten in place by a program that still holds it open when the app's bytes would go into the
     // shared inode: never written over, and edited once that program is done.
     BusyCase{"HardLinkedBesideAnInPlaceWriter",
@@ -368,7 +389,8 @@ const BusyCase busyRows[] = {
                  }
              },
              Ending::written,
-             theirs + "tarnwick = 1\n"},
+             theirs + "tarnwick = 1\n",
+             true},
     // Copied with its times from a machine whose clock runs ten minutes ahead: settled once it stood still.
     BusyCase{"DatedInTheFuture",
              [](ForeignFileEditTest &f) {
@@ -473,19 +495,22 @@ TEST_F(ForeignFileEditTest, TheBackupHoldsTheVersionTheWriteReplaced) {
     EXPECT_EQ(bytes(), theirs + "tarnwick = 1\n");
     EXPECT_EQ(home.read(QStringLiteral("agent/settings.txt.tarnwick-backup")), theirs);
 
-    // A blank version is nothing to go back to, and a blank backup gives way to the first real content.
+    // A blank backup (of a file that held a blank line) gives way to the first real content, once.
     for (const QByteArray &blankText : {QByteArray("\n"), QByteArray(" \r\n\t\n")}) {
         SCOPED_TRACE(blankText.toStdString());
         ASSERT_TRUE(QFile::remove(backup()));
         FileEditRecord::forgetThisRun();
         settledFile(blankText);
         EXPECT_EQ(edit().ending, Ending::written);
-        EXPECT_FALSE(hasBackup()) << "a blank version was backed up";
-        home.write(QStringLiteral("agent/settings.txt.tarnwick-backup"), blankText);
+        EXPECT_EQ(home.read(QStringLiteral("agent/settings.txt.tarnwick-backup")), blankText);
         settledFile(before);
         FileEditRecord::forgetThisRun();
         EXPECT_EQ(edit().ending, Ending::written);
         EXPECT_EQ(home.read(QStringLiteral("agent/settings.txt.tarnwick-backup")), before);
+        settledFile(theirs);
+        FileEditRecord::forgetThisRun();
+        EXPECT_EQ(edit().ending, Ending::written);
+        EXPECT_EQ(home.read(QStringLiteral("agent/settings.txt.tarnwick-backup")), before) << "replaced twice";
     }
 }
 

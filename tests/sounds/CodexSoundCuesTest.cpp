@@ -320,7 +320,8 @@ TEST_F(CodexSoundCuesTest, aSaveWhileEditingIsKeptAndOneMoreLeavesTheFileAlone) 
     EXPECT_EQ(plans, 2);
     EXPECT_EQ(hooksFile()["hooks"]["Stop"][0], mine["hooks"]["Stop"][0]);
     EXPECT_TRUE(codex().hooksAreCurrent(hooksFile()["hooks"]));
-    EXPECT_EQ(home.read(".codex/hooks.json.tarnwick-backup"), "{}") << "a copy of the version read";
+    EXPECT_EQ(home.read(".codex/hooks.json.tarnwick-backup"), QByteArray::fromStdString(mine.dump()))
+        << "a copy of the version the write replaced";
 
     // At every look: the second change is never written over.
     home.write(".codex/hooks.json", "{}");

@@ -271,7 +271,7 @@ TEST_F(VibeSoundCuesTest, aSaveWhileEditingIsKeptAndOneMoreLeavesTheFileAlone) {
               CueHookFile::Ending::written);
     EXPECT_EQ(plans, 2);
     EXPECT_EQ(file(), "# mine\nsaved = 1\n\n" + blockFor(s));
-    EXPECT_EQ(home.read(".vibe/hooks.toml.tarnwick-backup"), "# mine\n");
+    EXPECT_EQ(home.read(".vibe/hooks.toml.tarnwick-backup"), "# mine\nsaved = 1\n") << "the version the write replaced";
 
     // At every look: the second change is never written over.
     home.write(".vibe/hooks.toml", "# mine\n");
