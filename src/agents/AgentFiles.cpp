@@ -345,6 +345,10 @@ QByteArray AgentFiles::serialiseJson(const json &value) {
     return QByteArray(text.data(), qsizetype(text.size()));
 }
 
+bool AgentFiles::isKeptNumber(const json &value) {
+    return value.is_string() && value.get_ref<const std::string &>().starts_with(keptNumberMarker());
+}
+
 QString AgentFiles::fromUtf8(const std::string &text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
@@ -354,7 +358,7 @@ std::string AgentFiles::toUtf8(const QString &text) {
 }
 
 std::optional<QString> AgentFiles::stringValue(const json &value) {
-    if (!value.is_string()) {
+    if (!value.is_string() || isKeptNumber(value)) {
         return std::nullopt;
     }
     return fromUtf8(value.get_ref<const std::string &>());

@@ -70,8 +70,11 @@ public:
 
     static QString fromUtf8(const std::string &text);
     static std::string toUtf8(const QString &text);
-    // The text of a JSON string, or nothing for a value of another kind.
+    // The text of a JSON string, or nothing for a value of another kind (a number kept as its text included).
     static std::optional<QString> stringValue(const nlohmann::json &value);
+    // Whether `value` is a number of the file kept as its own text (Numbers::keepText): a number, though it is held
+    // as a string.
+    static bool isKeptNumber(const nlohmann::json &value);
 };
 
 } // namespace tarnwick

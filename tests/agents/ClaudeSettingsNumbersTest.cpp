@@ -76,6 +76,20 @@ TEST_P(ClaudeSettingsNumbers, AreReadAsTheirValues) {
     EXPECT_EQ(AgentFiles::parseJson("[1.5e400]", AgentFiles::Numbers::keepText), std::nullopt);
 }
 
+// A number kept as its text is held as a string, yet never read as one.
+TEST_P(ClaudeSettingsNumbers, AKeptNumberIsNoString) {
+    const ScopedLocale locale(GetParam());
+    const std::optional<json> value =
+        AgentFiles::parseJson(R"({"kept": 1.50, "exact": 1.5, "text": "1.50"})", AgentFiles::Numbers::keepText);
+    ASSERT_TRUE(value.has_value());
+    EXPECT_TRUE(AgentFiles::isKeptNumber((*value)["kept"]));
+    EXPECT_EQ(AgentFiles::stringValue((*value)["kept"]), std::nullopt);
+    EXPECT_FALSE(AgentFiles::isKeptNumber((*value)["exact"]));
+    EXPECT_EQ((*value)["exact"].get<double>(), 1.5);
+    EXPECT_FALSE(AgentFiles::isKeptNumber((*value)["text"]));
+    EXPECT_EQ(AgentFiles::stringValue((*value)["text"]), QStringLiteral("1.50"));
+}
+
 // The app's own numbers are printed in the writer's form, beside the user's that keep theirs.
 TEST_P(ClaudeSettingsNumbers, TheAppsOwnNumbersArePrintedInTheWritersForm) {
     const ScopedLocale locale(GetParam());
