@@ -28,10 +28,11 @@ using json = nlohmann::json;
 
 // ---- Numbers kept as their own text ----------------------------------------------------------------------
 //
-// The JSON library holds numbers as 64-bit integers or doubles. A number of the user's that neither holds
-// exactly is kept as a string made of a marker and the number's text; the marker carries a random part
-// drawn once per process, so no string from a file can pass for one. Printing turns each such string back
-// into the bare number.
+// The JSON library holds numbers as 64-bit integers or doubles, and prints them in a form of its own: 2.5e10
+// comes back as 25000000000.0, 1.50 as 1.5, -0 as 0, and a number neither holds exactly not at all. A number of
+// the user's that would not print as its own text is kept as a string made of a marker and that text; the
+// marker carries a random part drawn once per process, so no string from a file can pass for one. Printing
+// turns each such string back into the bare number.
 
 const std::string &keptNumberMarker() {
     static const std::string marker = [] {
@@ -54,54 +55,6 @@ bool isNumberCharacter(char c) {
     return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
 }
 
-// A number's value as digits and a power of ten (digits * 10^exponent), without leading or trailing zeros.
-struct Decimal {
-    bool negative = false;
-    std::string digits;
-    long long exponent = 0;
-    bool operator==(const Decimal &) const = default;
-};
-
-std::optional<Decimal> decimalOf(const std::string &text) {
-    Decimal result;
-    size_t i = 0;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
-        result.negative = text[i] == '-';
-        ++i;
-    }
-    bool afterPoint = false;
-    for (; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
-        if (text[i] == '.') {
-            afterPoint = true;
-        } else if (text[i] >= '0' && text[i] <= '9') {
-            result.digits += text[i];
-            result.exponent -= afterPoint ? 1 : 0;
-        } else {
-            return std::nullopt; // "null", "inf" and the like: not a number's text
-        }
-    }
-    if (i < text.size()) {
-        const std::string power = text.substr(i + 1);
-        const bool negativePower = !power.empty() && power[0] == '-';
-        const std::string powerDigits = power.substr(!power.empty() && (power[0] == '-' || power[0] == '+'));
-        if (powerDigits.empty() || powerDigits.size() > 6 ||
-            powerDigits.find_first_not_of("0123456789") != std::string::npos) {
-            return std::nullopt;
-        }
-        result.exponent += (negativePower ? -1 : 1) * std::stoll(powerDigits);
-    }
-    const size_t first = result.digits.find_first_not_of('0');
-    if (first == std::string::npos) {
-        return Decimal{}; // zero, whatever its sign
-    }
-    result.digits.erase(0, first);
-    while (result.digits.back() == '0') {
-        result.digits.pop_back();
-        ++result.exponent;
-    }
-    return result;
-}
-
 // A number's token as it stands in the file, and its value. The parser puts the C library's decimal point in
 // place of the file's "." and reads the token in the calling thread's locale, so under a comma-decimal locale the
 // token comes as "1,5" (or with the first byte of a longer point). A number's text holds nothing but number
@@ -122,10 +75,32 @@ NumberToken numberInFile(const std::string &token) {
     return number;
 }
 
-// Whether printing `value` gives back the number `text` stood for.
-bool holdsExactly(double value, const std::string &text) {
-    const std::optional<Decimal> written = decimalOf(text);
-    return written && std::isfinite(value) && decimalOf(json(value).dump()) == written;
+// The numbers of a JSON text, in the order they stand in it, each as its exact bytes. The parser reports an
+// integer by its value only, and -0 reads as 0: its text comes from here. Strings are stepped over (a number
+// inside one is text); outside them a number is the only thing that begins with "-" or a digit.
+std::vector<std::string> numberTokens(const QByteArray &bytes) {
+    std::vector<std::string> tokens;
+    const qsizetype size = bytes.size();
+    for (qsizetype i = 0; i < size;) {
+        const char c = bytes[i];
+        if (c == '"') {
+            for (++i; i < size && bytes[i] != '"'; ++i) {
+                if (bytes[i] == '\\') {
+                    ++i; // the escaped character, a quote among them
+                }
+            }
+            ++i;
+        } else if (c == '-' || (c >= '0' && c <= '9')) {
+            const qsizetype start = i;
+            while (i < size && isNumberCharacter(bytes[i])) {
+                ++i;
+            }
+            tokens.emplace_back(bytes.constData() + start, size_t(i - start));
+        } else {
+            ++i;
+        }
+    }
+    return tokens;
 }
 
 void restoreKeptNumbers(std::string &text) {
@@ -150,25 +125,33 @@ void restoreKeptNumbers(std::string &text) {
 }
 
 // Builds the document from the parser's events, refusing it beyond maximumJsonDepth (the library's own
-// builder has no limit) and keeping the text of numbers a double cannot hold when asked to.
+// builder has no limit). Asked to keep numbers' texts (given the text's numberTokens()), it keeps every number
+// whose printed form would differ from its text.
 class DocumentBuilder {
 public:
-    DocumentBuilder(json &root, bool keepNumbers)
+    DocumentBuilder(json &root, std::optional<std::vector<std::string>> tokens)
         : root_(root)
-        , keepNumbers_(keepNumbers) {}
+        , tokens_(std::move(tokens)) {}
 
     bool null() { return put(nullptr); }
     bool boolean(bool value) { return put(value); }
-    bool number_integer(json::number_integer_t value) { return put(value); }
-    bool number_unsigned(json::number_unsigned_t value) { return put(value); }
+    bool number_integer(json::number_integer_t value) { return integer(value); }
+    bool number_unsigned(json::number_unsigned_t value) { return integer(value); }
     bool number_float(json::number_float_t, const json::string_t &token) {
         const NumberToken number = numberInFile(token);
         // Too large for a double: refused, as the parser refuses it where its own reading sees it.
         if (!std::isfinite(number.value)) {
             return false;
         }
-        if (keepNumbers_ && !holdsExactly(number.value, number.text)) {
-            return put(keptNumberMarker() + number.text);
+        if (tokens_) {
+            // The library's token, its point put back, is the number's text: the two readings must agree.
+            const std::optional<std::string> text = nextToken();
+            if (!text || *text != number.text) {
+                return false;
+            }
+            if (json(number.value).dump() != *text) {
+                return put(keptNumberMarker() + *text);
+            }
         }
         return put(number.value);
     }
@@ -185,6 +168,27 @@ public:
     bool parse_error(std::size_t, const std::string &, const json::exception &) { return false; }
 
 private:
+    std::optional<std::string> nextToken() {
+        if (!tokens_ || next_ >= tokens_->size()) {
+            return std::nullopt;
+        }
+        return (*tokens_)[next_++];
+    }
+    template <typename Integer> bool integer(Integer value) {
+        if (tokens_) {
+            // An integer's text is its digits, or -0: anything else means the texts went out of step with the
+            // parser, and the document is refused rather than written with a number in the wrong place.
+            const std::optional<std::string> text = nextToken();
+            const std::string printed = json(value).dump();
+            if (!text || (*text != printed && *text != "-0")) {
+                return false;
+            }
+            if (*text != printed) {
+                return put(keptNumberMarker() + *text);
+            }
+        }
+        return put(value);
+    }
     json *place(json value) {
         if (open_.empty()) {
             root_ = std::move(value);
@@ -217,7 +221,8 @@ private:
     }
 
     json &root_;
-    bool keepNumbers_;
+    std::optional<std::vector<std::string>> tokens_;
+    std::size_t next_ = 0;
     std::vector<json *> open_;
     std::string key_;
 };
@@ -326,7 +331,7 @@ std::optional<json> AgentFiles::parseJson(const QByteArray &bytes, Numbers numbe
         return std::nullopt;
     }
     json root;
-    DocumentBuilder builder(root, numbers == Numbers::keepText);
+    DocumentBuilder builder(root, numbers == Numbers::keepText ? std::optional(numberTokens(bytes)) : std::nullopt);
     if (!json::sax_parse(bytes.constBegin(), bytes.constEnd(), &builder, json::input_format_t::json, true, false)) {
         return std::nullopt;
     }
@@ -340,6 +345,10 @@ QByteArray AgentFiles::serialiseJson(const json &value) {
     return QByteArray(text.data(), qsizetype(text.size()));
 }
 
+bool AgentFiles::isKeptNumber(const json &value) {
+    return value.is_string() && value.get_ref<const std::string &>().starts_with(keptNumberMarker());
+}
+
 QString AgentFiles::fromUtf8(const std::string &text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
@@ -349,7 +358,7 @@ std::string AgentFiles::toUtf8(const QString &text) {
 }
 
 std::optional<QString> AgentFiles::stringValue(const json &value) {
-    if (!value.is_string()) {
+    if (!value.is_string() || isKeptNumber(value)) {
         return std::nullopt;
     }
     return fromUtf8(value.get_ref<const std::string &>());

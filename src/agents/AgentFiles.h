@@ -49,12 +49,14 @@ public:
     // Nothing but spaces, tabs, line feeds and carriage returns (or nothing at all).
     static bool isBlank(const QByteArray &bytes);
 
-    // How numbers that a 64-bit integer or a double cannot hold exactly (an integer beyond 64 bits, a decimal
-    // with more digits than a double keeps) are read.
+    // How numbers are read whose text the JSON library would not print back as it stands: one that a 64-bit
+    // integer or a double cannot hold exactly (an integer beyond 64 bits, a decimal with more digits than a
+    // double keeps, 1e-400), and one it prints in another form (2.5e10 as 25000000000.0, 1.50 as 1.5, -0 as 0).
     enum class Numbers {
-        asValues, // as the nearest double: right for reading values
+        asValues, // as the nearest double (or the integer): right for reading values
         keepText, // as their own text, in a marked string that serialiseJson() writes back as that same number:
-                  // right for members that are written back untouched
+                  // right for members that are written back untouched, never for members whose value is read
+                  // (such a member is a string here, not a number); every other number is read as its value
     };
 
     // The JSON value of `bytes`, or nothing when they are not one valid JSON text (comments and trailing
@@ -68,8 +70,11 @@ public:
 
     static QString fromUtf8(const std::string &text);
     static std::string toUtf8(const QString &text);
-    // The text of a JSON string, or nothing for a value of another kind.
+    // The text of a JSON string, or nothing for a value of another kind (a number kept as its text included).
     static std::optional<QString> stringValue(const nlohmann::json &value);
+    // Whether `value` is a number of the file kept as its own text (Numbers::keepText): a number, though it is held
+    // as a string.
+    static bool isKeptNumber(const nlohmann::json &value);
 };
 
 } // namespace tarnwick

@@ -83,9 +83,10 @@ public:
     QString filePath() const;   // ~/.claude/settings.json
     QString backupPath() const; // ~/.claude/settings.json.tarnwick-backup
 
-    // The settings object; nothing when no item is there or the file is blank. A number that a double
-    // cannot hold exactly is kept as its own text (AgentFiles::Numbers::keepText), so it is written back
-    // as it was. Throws
+    // The settings object; nothing when no item is there or the file is blank. A number that would not be
+    // printed back as it stands (one a double cannot hold exactly, or one written in another form, such as
+    // 2.5e10 or 1.50) is kept as its own text (AgentFiles::Numbers::keepText), so it is written back as it was;
+    // the app reads no number's value from this file. Throws
     // ConfigService::ConfigError (unreadableClaudeSettings) for anything but a JSON object, and
     // platform::AtomicFile::Error for a file that cannot be read (Kind::read) or is not a regular file
     // (Kind::notAFile; a folder is Kind::read).

@@ -1,6 +1,7 @@
 #include "agents/CodexTelemetryConfig.h"
 
 #include "agents/AgentFiles.h"
+#include "agents/TomlNumberTexts.h"
 #include "agents/TomlValues.h"
 #include "platform/AtomicFile.h"
 #include "platform/ForeignFileEdit.h"
@@ -100,14 +101,16 @@ void appendUnicodeEscape(std::string &out, unsigned codePoint) {
 }
 
 // Writes a document as toml++'s formatter lays it out: the same order of members, the same headers, blank
-// lines, indentation and wrapping of long arrays, and toml++'s own text for every value. Only the keys are
-// written here: the formatter writes a key made of bare-key characters plus a tab, a line break or an
-// apostrophe without quotes, and puts a key holding a line break into a literal string, and neither reads
-// back as TOML.
+// lines, indentation and wrapping of long arrays, and toml++'s own text for every value but the user's numbers.
+// Only the keys are written here: the formatter writes a key made of bare-key characters plus a tab, a line
+// break or an apostrophe without quotes, and puts a key holding a line break into a literal string, and neither
+// reads back as TOML. A number read from the user's file keeps the text it has there (given `numbers`): the
+// formatter would print 0.1 as 0.10000000000000001 and 1_000 as 1000.
 class DocumentWriter {
 public:
-    explicit DocumentWriter(toml::format_flags flags)
-        : flags_(flags) {}
+    DocumentWriter(toml::format_flags flags, const TomlNumberTexts *numbers)
+        : flags_(flags)
+        , numbers_(numbers) {}
 
     std::string write(const toml::table &document) {
         out_.clear();
@@ -155,6 +158,12 @@ private:
     void assignment() { text(has(toml::format_flags::terse_key_value_pairs) ? "=" : " = "); }
 
     void scalar(const toml::node &node) {
+        if (numbers_ != nullptr) {
+            if (const std::optional<std::string_view> own = numbers_->textOf(node)) {
+                text(*own);
+                return;
+            }
+        }
         std::ostringstream stream;
         stream << toml::toml_formatter(node, flags_);
         text(stream.str());
@@ -387,6 +396,7 @@ private:
     }
 
     toml::format_flags flags_;
+    const TomlNumberTexts *numbers_;
     std::string out_;
     int indent_ = -1;
     bool nakedNewline_ = true;
@@ -512,19 +522,29 @@ std::optional<toml::table> CodexTelemetryConfig::readDocument(const QString &pat
 }
 
 QByteArray CodexTelemetryConfig::render(const toml::table &document) {
+    return renderWith(document, nullptr);
+}
+
+QByteArray CodexTelemetryConfig::render(const toml::table &document, const QByteArray &parsedFrom) {
+    const TomlNumberTexts numbers(std::string_view(parsedFrom.constData(), size_t(parsedFrom.size())));
+    return renderWith(document, &numbers);
+}
+
+QByteArray CodexTelemetryConfig::renderWith(const toml::table &document, const TomlNumberTexts *numbers) {
     // The app's flags let the formatter pick literal and multi-line strings, and for some texts its pick
     // does not read back: a literal multi-line string cannot hold ''' (its own delimiter), and a text that
     // begins with a line break loses it in any multi-line form. Such a document is written with escaped
     // one-line strings instead, which always read back exactly.
-    QByteArray bytes = renderWith(document, tomlOptions);
+    QByteArray bytes = renderWith(document, tomlOptions, numbers);
     if (!readsBackAs(bytes, document)) {
-        bytes = renderWith(document, safeStringOptions);
+        bytes = renderWith(document, safeStringOptions, numbers);
     }
     return bytes;
 }
 
-QByteArray CodexTelemetryConfig::renderWith(const toml::table &document, toml::format_flags flags) {
-    QByteArray bytes = QByteArray::fromStdString(DocumentWriter(flags).write(document));
+QByteArray CodexTelemetryConfig::renderWith(const toml::table &document, toml::format_flags flags,
+                                            const TomlNumberTexts *numbers) {
+    QByteArray bytes = QByteArray::fromStdString(DocumentWriter(flags, numbers).write(document));
     // The formatter stops after the last value; a text file ends with a line feed.
     if (!bytes.isEmpty() && !bytes.endsWith('\n')) {
         bytes += '\n';
@@ -541,8 +561,9 @@ bool CodexTelemetryConfig::readsBackAs(const QByteArray &text, const toml::table
     }
 }
 
-QByteArray CodexTelemetryConfig::checkedRender(const toml::table &document, const QString &path) {
-    QByteArray bytes = render(document);
+QByteArray CodexTelemetryConfig::checkedRender(const toml::table &document, const std::optional<QByteArray> &parsedFrom,
+                                               const QString &path) {
+    QByteArray bytes = parsedFrom ? render(document, *parsedFrom) : render(document);
     if (!readsBackAs(bytes, document)) {
         throw Error(Error::Kind::render, path, QString());
     }
@@ -578,7 +599,7 @@ QByteArray CodexTelemetryConfig::renderedWith(const std::optional<QByteArray> &o
     otel.insert_or_assign("trace_exporter", "none");
     document.insert_or_assign("otel", std::move(otel));
 
-    return checkedRender(document, path);
+    return checkedRender(document, original, path);
 }
 
 void CodexTelemetryConfig::edit(
@@ -665,7 +686,7 @@ void CodexTelemetryConfig::removeCodexTelemetry() const {
                 return std::nullopt;
             }
             document.erase("otel");
-            return checkedRender(document, configPath());
+            return checkedRender(document, original, configPath());
         });
     } catch (const Error &error) {
         if (error.kind() == Error::Kind::changed || error.kind() == Error::Kind::render) {

@@ -14,11 +14,13 @@
 
 namespace tarnwick {
 
+class TomlNumberTexts;
+
 // Points Codex's OpenTelemetry log export at the service: the app owns exactly one member of Codex's
 // ~/.codex/config.toml, the table "otel", and writes every other member back as it read it. The file is
 // parsed into a document, changed in memory and rendered whole again, so the user's comments and layout
-// are not kept; the first write therefore leaves a one-time copy of the original beside it
-// (config.toml.tarnwick-backup). A file that does not parse is never written.
+// are not kept (the user's numbers keep their own text, though); the first write therefore leaves a one-time copy of
+// the original beside it (config.toml.tarnwick-backup). A file that does not parse is never written.
 //
 // Every edit goes through the shared edit of other programs' files (platform::ForeignFileEdit): never planned
 // from a version Codex or an editor is writing, re-checked and swapped in; the file keeps its permissions, hard
@@ -114,6 +116,10 @@ public:
     // that text would not read back with the same values (a string holding ''' and a line break, or
     // beginning with a line break), every string is written as an escaped one-line string instead.
     static QByteArray render(const toml::table &document);
+    // The same, but every integer and float that was read from `parsedFrom` (the text `document` was parsed
+    // from) and still holds the value read there is written as its own text in it: 0.1, 1_000, 0x1f, +5 and
+    // 1e3 come back as they were, whatever the locale. A number the app set or changed is written as above.
+    static QByteArray render(const toml::table &document, const QByteArray &parsedFrom);
     // `key` (UTF-8) as a TOML key: bare when it is made only of A-Z, a-z, 0-9, "_" and "-", else a basic
     // string with the quote, the backslash and every control character escaped (\b \t \n \f \r, \uXXXX for
     // the others, U+2028 and U+2029 included). Reads back as exactly `key`, the empty key included.
@@ -135,9 +141,12 @@ private:
     static constexpr toml::format_flags safeStringOptions =
         tomlOptions & ~(toml::format_flags::allow_literal_strings | toml::format_flags::allow_multi_line_strings);
 
-    static QByteArray renderWith(const toml::table &document, toml::format_flags flags);
-    // render(), refused (Error, Kind::render) unless it reads back as `document`: nothing broken is written.
-    static QByteArray checkedRender(const toml::table &document, const QString &path);
+    static QByteArray renderWith(const toml::table &document, const TomlNumberTexts *numbers);
+    static QByteArray renderWith(const toml::table &document, toml::format_flags flags, const TomlNumberTexts *numbers);
+    // render(), with the numbers of `parsedFrom` when given, refused (Error, Kind::render) unless it reads back
+    // as `document`: nothing broken is written.
+    static QByteArray checkedRender(const toml::table &document, const std::optional<QByteArray> &parsedFrom,
+                                    const QString &path);
 
     QString homeDirectory_;
     QUrl ingestBaseUrl_;

@@ -4,6 +4,7 @@
 #include "platform/AtomicFile.h"
 #include "service/ServiceConfig.h"
 
+#include "ScopedLocale.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
@@ -11,13 +12,16 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -269,6 +273,102 @@ TEST(CodexRendering, OnlyTextThatReadsBackWithTheSameValuesPasses) {
     EXPECT_FALSE(CodexTelemetryConfig::readsBackAs("n = nan\nv = \"a'''b\\nc\"\nw = 1\n", document)); // one more
     EXPECT_FALSE(CodexTelemetryConfig::readsBackAs("n = 1.0\nv = \"a'''b\\nc\"\n", document));
 }
+
+// Numbers the app changed or set are written in the formatter's text; only one read from the text and still
+// holding the value read there keeps its own.
+TEST(CodexRendering, NumbersTheAppChangedOrSetAreWrittenInTheFormattersText) {
+    const QByteArray original = "a = 0.1\nb = 1_000\nc = [ 1_000 ]\nd = +5\n";
+    toml::table document = toml::parse(std::string_view(original.constData(), size_t(original.size())));
+    *document["a"].as_floating_point() = 0.5;
+    document.insert_or_assign("b", 1000);
+    document["c"].as_array()->push_back(2000);
+    const toml::value<std::int64_t> copy = *document["d"].as_integer(); // a copy knows nothing of the text
+    document.insert_or_assign("e", copy);
+
+    EXPECT_EQ(CodexTelemetryConfig::render(document, original),
+              "a = 0.5\nb = 1000\nc = [ 1_000, 2000 ]\nd = +5\ne = 5\n");
+    EXPECT_EQ(CodexTelemetryConfig::render(document), "a = 0.5\nb = 1000\nc = [ 1000, 2000 ]\nd = 5\ne = 5\n");
+    // A text whose numbers read as other values where the document's were read lends them none of its texts.
+    EXPECT_EQ(CodexTelemetryConfig::render(document, "a = 0.25\nb = 1_0_0_1\nc = [ 0x3E9 ]\nd = 0x6\n"),
+              "a = 0.5\nb = 1000\nc = [ 1000, 2000 ]\nd = 5\ne = 5\n");
+}
+
+// The columns toml++ reports count characters, not bytes, and leave out a byte-order mark; lines may end in CRLF.
+TEST(CodexRendering, NumbersKeepTheirTextAfterAByteOrderMarkWideCharactersAndCrlf) {
+    const QByteArray original = "\xEF\xBB\xBFn = 1_000\r\n\"\xC3\xA9\xE2\x82\xAC\" = [ '\xF0\x9F\x94\x94', 0.1 ]\r\n"
+                                "[t]\r\n\tm\t=\t+5 # mine\r\n";
+    const toml::table document = toml::parse(std::string_view(original.constData(), size_t(original.size())));
+    EXPECT_EQ(CodexTelemetryConfig::render(document, original),
+              "n = 1_000\n\"\xC3\xA9\xE2\x82\xAC\" = [ '\xF0\x9F\x94\x94', 0.1 ]\n\n[t]\nm = +5\n");
+}
+
+// Each row a config.toml of the user's in the writer's layout: the number keeps its bytes when the app adds its
+// table and when it takes it out again, under the C locale and under one with a decimal comma.
+struct TomlNumberCase {
+    const char *name;
+    const char *file;
+};
+
+void PrintTo(const TomlNumberCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+const TomlNumberCase tomlNumberCases[] = {
+    {"tenth", "n = 0.1\n"},
+    {"moreDigitsThanADouble", "n = 123456789.123456789\n"},
+    {"seventeenDigits", "n = 0.30000000000000004\n"},
+    {"trailingZero", "n = 1.50\n"},
+    {"underscores", "n = 1_000\n"},
+    {"floatWithUnderscores", "n = 3.141_592\n"},
+    {"hexadecimal", "n = 0x1F\n"},
+    {"lowerCaseHexadecimal", "n = 0xdead_beef\n"},
+    {"octalWithLeadingZeros", "n = 0o0755\n"},
+    {"binary", "n = 0b0101\n"},
+    {"exponent", "n = 1e3\n"},
+    {"capitalExponentWithSign", "n = 6.02E+23\n"},
+    {"smallestDouble", "n = 5e-324\n"},
+    {"plusSign", "n = +5\n"},
+    {"plusSignOnAFloat", "n = +1.5\n"},
+    {"negativeZero", "n = -0.0\n"},
+    {"integerNegativeZero", "n = -0\n"},
+    {"plusInfinity", "n = +inf\n"},
+    {"minusInfinity", "n = -inf\n"},
+    {"negativeNan", "n = -nan\n"},
+    {"largestInteger", "n = 9_223_372_036_854_775_807\n"},
+    {"inAnArray", "n = [ 0.1, 1_000, +5, -0.0 ]\n"},
+    {"inArraysOfArrays", "n = [ [ 1_0, 2e0 ], [] ]\n"},
+    {"inAnInlineTable", "n = { a = 0.1, b = 1e3 }\n"},
+    {"afterWideCharacters", "\"\xC3\xA9\xE2\x82\xAC\" = [ '\xF0\x9F\x94\x94', 0.1 ]\n"},
+    {"inASubTable", "[t]\nm = 1_000\nn = 0.1\n"},
+    {"inAnArrayOfTables", "[[s]]\nn = 0x1F\n\n[[s]]\nn = 1e3\n"},
+};
+
+class CodexNumbersTest : public CodexTelemetryConfigTest,
+                         public ::testing::WithParamInterface<std::tuple<const char *, TomlNumberCase>> {};
+
+TEST_P(CodexNumbersTest, KeepTheirBytesWhenTheTableIsWrittenAndRemoved) {
+    const tarnwick::test::ScopedLocale locale(std::get<0>(GetParam()));
+    const QByteArray original = std::get<1>(GetParam()).file;
+    home.write(QStringLiteral(".codex/config.toml"), original);
+    home.age(QStringLiteral(".codex/config.toml")); // a file saved long ago: no save of another program under way
+
+    config().writeCodexTelemetry(serviceKey("k"));
+    const QByteArray written = home.read(QStringLiteral(".codex/config.toml"));
+    EXPECT_TRUE(written.contains(original)) << written.toStdString();
+    EXPECT_TRUE(written.contains("[otel]\n")) << written.toStdString();
+
+    config().removeCodexTelemetry();
+    EXPECT_EQ(home.read(QStringLiteral(".codex/config.toml")), original);
+}
+
+INSTANTIATE_TEST_SUITE_P(Numbers, CodexNumbersTest,
+                         ::testing::Combine(::testing::ValuesIn(tarnwick::test::ScopedLocale::numberLocales),
+                                            ::testing::ValuesIn(tomlNumberCases)),
+                         [](const auto &param) {
+                             return std::string(std::get<0>(param.param)) == "C"
+                                        ? std::string("C_") + std::get<1>(param.param).name
+                                        : std::string("German_") + std::get<1>(param.param).name;
+                         });
 
 struct KeyCase {
     const char *name;

@@ -1,4 +1,5 @@
 // The app's block in Mistral Vibe's hooks.toml, and applying the cues to all three agents.
+#include "ScopedLocale.h"
 #include "SoundsTestSupport.h"
 #include "TempHome.h"
 
@@ -22,6 +23,7 @@
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <tuple>
 
 using namespace tarnwick;
 using Failure = VibeSoundCueInstaller::Failure;
@@ -180,6 +182,56 @@ TEST_F(VibeSoundCuesTest, theUsersTextStaysAsItWas) {
     vibe().apply(settings({SoundCue::planApproved}));
     EXPECT_EQ(file(), "# mine\nx = 1\n");
 }
+
+// Each row a hooks.toml of the user's with numbers in it: every byte of it stays when the block goes in and when
+// it comes out again, under the C locale and under one with a decimal comma.
+struct VibeNumberCase {
+    const char *name;
+    const char *file;
+};
+
+void PrintTo(const VibeNumberCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+const VibeNumberCase vibeNumberCases[] = {
+    {"floats", "tenth = 0.1\nlong = 123456789.123456789\ntrailing = 1.50\nexponent = 6.02E+23\nzero = -0.0\n"},
+    {"integers", "grouped = 1_000\nhex = 0x1F\noctal = 0o0755\nbinary = 0b0101\nsigned = +5\nzero = -0\n"},
+    {"specialFloats", "up = +inf\ndown = -inf\nnothing = -nan\nsmall = 5e-324\n"},
+    {"inArraysAndInlineTables", "list = [1_000, 0.10, +5]\ntable = {a = 1e3, b = [0x1f]}\n"},
+    {"inTheUsersOwnHook", "[[hooks]]\nname = \"mine\"\ntype = \"notification\"\nmatch = \"turn_completed\"\n"
+                          "command = \"say done\"\ntimeout = 2.50\nretries = 0x3\n"},
+    {"crlfLines", "tenth = 0.1\r\ngrouped = 1_000\r\n"},
+};
+
+class VibeNumbersTest : public VibeSoundCuesTest,
+                        public ::testing::WithParamInterface<std::tuple<const char *, VibeNumberCase>> {};
+
+TEST_P(VibeNumbersTest, keepTheirBytesWhenTheBlockGoesInAndOut) {
+    const test::ScopedLocale locale(std::get<0>(GetParam()));
+    const QByteArray original = std::get<1>(GetParam()).file;
+    home.write(".vibe/hooks.toml", original);
+    home.age(".vibe/hooks.toml"); // a file saved long ago: no save of another program under way
+
+    vibe().apply(usual());
+    const QString ending = VibeSoundCueInstaller::lineEnding(QString::fromUtf8(original));
+    EXPECT_EQ(file(),
+              QString::fromUtf8(original) + ending + QString(blockFor(usual())).replace(QStringLiteral("\n"), ending));
+
+    SoundCueSettings off = usual();
+    off.enabled = false;
+    vibe().apply(off);
+    EXPECT_EQ(home.read(".vibe/hooks.toml"), original);
+}
+
+INSTANTIATE_TEST_SUITE_P(Numbers, VibeNumbersTest,
+                         ::testing::Combine(::testing::ValuesIn(test::ScopedLocale::numberLocales),
+                                            ::testing::ValuesIn(vibeNumberCases)),
+                         [](const auto &param) {
+                             return std::string(std::get<0>(param.param)) == "C"
+                                        ? std::string("C_") + std::get<1>(param.param).name
+                                        : std::string("German_") + std::get<1>(param.param).name;
+                         });
 
 TEST_F(VibeSoundCuesTest, aFileTheAppMadeGoesWithTheBlock) {
     vibe().apply(usual());

@@ -6,8 +6,9 @@
 
 namespace tarnwick::test {
 
-// Numbers as other programs write them in their JSON files, and as the app's editors write them back: a number a
-// double holds exactly comes back in the writer's own form, any other as the very text it had. Under any locale.
+// Numbers as other programs write them in their JSON files, and as the app's editors write them back: each as the
+// very text it had, whether a double holds it exactly or not, in the library's own form or in another. Under any
+// locale.
 struct NumberText {
     const char *name;
     std::string inFile;
@@ -20,8 +21,15 @@ inline const std::vector<NumberText> &numberTexts() {
         {"plain", "1.5", "1.5", 1.5},
         {"tenth", "0.1", "0.1", 0.1},
         {"negativeZero", "-0.0", "-0.0", -0.0},
-        {"withExponent", "2.5E+10", "25000000000.0", 2.5E+10},
-        {"smallWithExponent", "-1.25e-3", "-0.00125", -1.25e-3},
+        {"withExponent", "2.5E+10", "2.5E+10", 2.5E+10},
+        {"smallWithExponent", "-1.25e-3", "-1.25e-3", -1.25e-3},
+        {"exponentWithoutPoint", "2.5e10", "2.5e10", 2.5e10},
+        {"capitalExponentOfAnInteger", "1E3", "1E3", 1E3},
+        {"trailingZero", "1.50", "1.50", 1.50},
+        {"integerNegativeZero", "-0", "-0", 0.0},
+        {"integer", "42", "42", 42.0},
+        {"negativeInteger", "-17", "-17", -17.0},
+        {"largestUnsigned", "18446744073709551615", "18446744073709551615", 18446744073709551615.0},
         {"seventeenDigits", "0.30000000000000004", "0.30000000000000004", 0.30000000000000004},
         {"moreDigitsThanADouble", "3.14159265358979323846264338327950288", "3.14159265358979323846264338327950288",
          3.14159265358979323846264338327950288},
