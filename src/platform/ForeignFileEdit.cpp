@@ -338,7 +338,7 @@ bool sameFile(const RegularFile::Stamp &a, const RegularFile::Stamp &b) {
            a.modifiedNanoseconds == b.modifiedNanoseconds;
 }
 
-// Nothing but white space: nothing to go back to.
+// Nothing but white space: a backup holding only that gives way to the first version with content.
 bool blank(const QByteArray &bytes) {
     return std::all_of(bytes.begin(), bytes.end(),
                        [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
