@@ -3,6 +3,7 @@
 #include "agents/AgentFiles.h"
 #include "agents/ConfigService.h"
 #include "platform/AtomicFile.h"
+#include "platform/ForeignFileTexts.h"
 #include "service/DebugLog.h"
 
 #include <QFile>
@@ -153,27 +154,36 @@ void ClaudeSettingsFile::write(const json &settings) const {
 
 bool ClaudeSettingsFile::update(const Change &change) const {
     using Plan = ForeignFileEdit::Plan;
-    const ForeignFileEdit::Result result = edit().edit([&](const ForeignFileEdit::Version &version, bool again) {
-        if (again) {
-            note(QStringLiteral("[Config] %1 changed while Tarnwick was editing it; applying the edit to the new "
-                                "version")
-                     .arg(filePath()));
-        }
-        std::optional<json> settings = parse(version);
-        if (!change(settings)) {
-            return Plan{};
-        }
-        if (removesInstead(settings)) {
-            return Plan{Plan::Action::remove, {}, false};
-        }
-        if (path_) {
-            AgentFiles::makeFolder(folderPath(), 0755);
-        } else {
-            AgentFileRecord::makeFolder(folderPath(), folderMode);
-        }
-        return Plan{Plan::Action::write, AgentFiles::serialiseJson(settings ? *settings : json::object()), !path_,
-                    false, true};
-    });
+    ForeignFileEdit::Result result;
+    try {
+        result = edit().edit([&](const ForeignFileEdit::Version &version, bool again) {
+            if (again) {
+                note(QStringLiteral("[Config] %1 changed while Tarnwick was editing it; applying the edit to the new "
+                                    "version")
+                         .arg(filePath()));
+            }
+            std::optional<json> settings = parse(version);
+            if (!change(settings)) {
+                return Plan{};
+            }
+            if (removesInstead(settings)) {
+                return Plan{Plan::Action::remove, {}, false};
+            }
+            if (path_) {
+                AgentFiles::makeFolder(folderPath(), 0755);
+            } else {
+                AgentFileRecord::makeFolder(folderPath(), folderMode);
+            }
+            return Plan{Plan::Action::write, AgentFiles::serialiseJson(settings ? *settings : json::object()), !path_,
+                        false, true};
+        });
+    } catch (const platform::ForeignFileError &) {
+        throw;
+    } catch (const AtomicFile::Error &error) {
+        // The settings file is what could not be changed, whichever step beside it failed (its backup on a
+        // read-only mount, say).
+        throw platform::ForeignFileError::naming(error, {QStringLiteral("Claude Code"), QString(), filePath()});
+    }
     switch (result.ending) {
     case ForeignFileEdit::Ending::kept:
         return false;

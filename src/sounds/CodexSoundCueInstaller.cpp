@@ -3,6 +3,7 @@
 #include "agents/AgentFiles.h"
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
+#include "platform/ForeignFileTexts.h"
 #include "platform/RegularFile.h"
 
 #include <QFile>
@@ -65,8 +66,8 @@ QString CodexSoundCueInstaller::Failure::userText() const {
     case Kind::unreadableHooks:
         break;
     case Kind::hooksChanged:
-        return QStringLiteral("Your Codex hooks file (~/.codex/hooks.json) was being rewritten while Tarnwick edited "
-                              "it, so Tarnwick left it alone. Try again in a moment.");
+        return platform::ForeignFileTexts::busy(
+            {QStringLiteral("Codex"), QStringLiteral("its hooks file"), QStringLiteral("~/.codex/hooks.json")});
     }
     return QStringLiteral(
         "Your Codex hooks file isn't valid JSON, so Tarnwick left it alone. Fix ~/.codex/hooks.json and try again.");

@@ -9,6 +9,7 @@
 #include "sounds/VibeSoundCueInstaller.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/ForeignFileTexts.h"
 #include "platform/Paths.h"
 #include "platform/RegularFile.h"
 #include "platform/ToolFinder.h"
@@ -592,6 +593,8 @@ QString errorText(const std::exception_ptr &error) {
     } catch (const CodexSoundCueInstaller::Failure &failure) {
         return failure.userText();
     } catch (const VibeSoundCueInstaller::Failure &failure) {
+        return failure.userText();
+    } catch (const platform::ForeignFileError &failure) {
         return failure.userText();
     } catch (const platform::AtomicFile::Error &failure) {
         return failure.userText();

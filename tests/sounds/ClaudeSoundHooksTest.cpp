@@ -29,8 +29,8 @@ ClaudeSettingsFile::Patience standInPatience() {
 }
 
 const QString changedText =
-    QStringLiteral("Your Claude Code settings file (~/.claude/settings.json) was being rewritten while Tarnwick "
-                   "edited it, so Tarnwick left it alone rather than risk your other settings. Try again in a moment.");
+    QStringLiteral("Claude Code kept saving its settings file (~/.claude/settings.json), so Tarnwick could not change "
+                   "it yet. It will go through once Claude Code pauses: try again then.");
 
 // What tells whether a file was written: its bytes, its inode and its modification time.
 struct Written {

@@ -1,4 +1,5 @@
 // The Codex hook scripts, their entries in ~/.codex/hooks.json, and what the scripts do under /bin/sh.
+#include "BindMount.h"
 #include "NumberTexts.h"
 #include "ScopedLocale.h"
 #include "SoundsTestSupport.h"
@@ -25,6 +26,7 @@ using namespace tarnwick;
 using nlohmann::json;
 using Script = CodexSoundCueInstaller::Script;
 using tarnwick::test::SoundPlaces;
+using tarnwick::test::BindMount;
 using tarnwick::test::TempHome;
 
 namespace {
@@ -271,6 +273,25 @@ TEST_F(CodexSoundCuesTest, removalDeletesOnlyWhatTheAppMade) {
     EXPECT_FALSE(home.exists(".codex/hooks.json"));
 }
 
+// On a read-only mount the edit fails at the backup it takes first: it is the hooks file that cannot be changed.
+TEST_F(CodexSoundCuesTest, onAReadOnlyMountTheHooksFileIsNamedNotItsBackup) {
+    const QString path = home.write(".codex/hooks.json", "{}\n");
+    home.age(".codex/hooks.json");
+    const BindMount mount(home.file(".codex"), home.file(".codex"), BindMount::Access::readOnly);
+    if (!mount.mounted()) {
+        GTEST_SKIP() << "no private mount namespace";
+    }
+    try {
+        codex().apply(allOn());
+        ADD_FAILURE() << "wrote on a read-only mount";
+    } catch (const std::exception &error) {
+        EXPECT_EQ(QString::fromUtf8(error.what()),
+                  QStringLiteral("Could not change %1 because its file system is read-only.").arg(path));
+    }
+    EXPECT_EQ(home.read(".codex/hooks.json"), "{}\n");
+    EXPECT_FALSE(home.exists(".codex/hooks.json.tarnwick-backup"));
+}
+
 TEST_F(CodexSoundCuesTest, installingOverAFileThatIsNoJsonReportsItAndWritesTheScripts) {
     // The last two: an event the app adds to holds the user's something else, which is not the app's to replace.
     for (const QByteArray &bytes : {QByteArray("not json"), QByteArray("[]"), QByteArray(R"({"hooks": [1]})"),
@@ -360,8 +381,8 @@ TEST_F(CodexSoundCuesTest, aSaveWhileEditingIsKeptAndOneMoreLeavesTheFileAlone) 
     EXPECT_EQ(hooksFile(), mine);
 
     EXPECT_EQ(CodexSoundCueInstaller::Failure(CodexSoundCueInstaller::Failure::Kind::hooksChanged).userText(),
-              "Your Codex hooks file (~/.codex/hooks.json) was being rewritten while Tarnwick edited it, so Tarnwick "
-              "left it alone. Try again in a moment.");
+              "Codex kept saving its hooks file (~/.codex/hooks.json), so Tarnwick could not change it yet. It will go "
+              "through once Codex pauses: try again then.");
 }
 
 // ---- What switching on made goes with switching off ----------------------------------------------------------
