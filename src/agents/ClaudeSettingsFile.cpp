@@ -65,6 +65,30 @@ bool AgentFileRecord::removeFolderIfMade(const QString &folder) {
     return true;
 }
 
+QString AgentFileRecord::memberKey(const QString &path, const QString &member) {
+    // A path never holds a NUL, so no file of the record shares the key.
+    return path + QChar(u'\0') + QStringLiteral("member:") + member;
+}
+
+bool AgentFileRecord::addedMember(const QString &path, const QString &member) {
+    const std::optional<Entry> entry = find(memberKey(path, member));
+    return entry && entry->madeByApp;
+}
+
+void AgentFileRecord::noteAddedMember(const QString &path, const QString &member) {
+    Entry entry;
+    entry.madeByApp = true;
+    try {
+        store(memberKey(path, member), entry);
+    } catch (const AtomicFile::Error &) {
+        // Without the note the container stays when it is empty again: never a loss.
+    }
+}
+
+void AgentFileRecord::forgetAddedMember(const QString &path, const QString &member) {
+    forget(memberKey(path, member));
+}
+
 // ---- ClaudeSettingsFile -------------------------------------------------------------------------------------
 
 ClaudeSettingsFile::ClaudeSettingsFile(QString homeDirectory, DebugLog &log)

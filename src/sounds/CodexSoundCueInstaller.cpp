@@ -1,9 +1,10 @@
 #include "sounds/CodexSoundCueInstaller.h"
 
 #include "agents/AgentFiles.h"
+#include "agents/ClaudeSettingsFile.h"
 #include "platform/AtomicFile.h"
-#include "platform/Paths.h"
 #include "platform/ForeignFileTexts.h"
+#include "platform/Paths.h"
 #include "platform/RegularFile.h"
 
 #include <QFile>
@@ -298,16 +299,28 @@ bool CodexSoundCueInstaller::hooksAreCurrent(const json &hooks) const {
 
 void CodexSoundCueInstaller::mergeHooks(bool install) const {
     const CueHookFile file(hooksPath(), homeDirectory_);
-    const CueHookFile::Ending ending = file.edit(
-        [&](const CueHookFile::Version &version, bool again) { return plannedHooks(version, install, again); });
+    HooksObject object = HooksObject::kept;
+    const CueHookFile::Ending ending = file.edit([&](const CueHookFile::Version &version, bool again) {
+        return plannedHooks(version, install, again, &object);
+    });
     if (ending == CueHookFile::Ending::changed) {
         throw Failure(Failure::Kind::hooksChanged);
     }
+    // Noted only for an edit that went through: the version planned last is the one in the file.
+    if (ending == CueHookFile::Ending::removed ||
+        (ending == CueHookFile::Ending::written && object == HooksObject::removed)) {
+        AgentFileRecord::forgetAddedMember(hooksPath(), QStringLiteral("hooks"));
+    } else if (ending == CueHookFile::Ending::written && object == HooksObject::added) {
+        AgentFileRecord::noteAddedMember(hooksPath(), QStringLiteral("hooks"));
+    }
 }
 
-CueHookFile::Plan CodexSoundCueInstaller::plannedHooks(const CueHookFile::Version &version, bool install,
-                                                       bool again) const {
+CueHookFile::Plan CodexSoundCueInstaller::plannedHooks(const CueHookFile::Version &version, bool install, bool again,
+                                                       HooksObject *object) const {
     using Action = CueHookFile::Plan::Action;
+    HooksObject ignored = HooksObject::kept;
+    HooksObject &done = object != nullptr ? *object : ignored;
+    done = HooksObject::kept;
     const QByteArray &bytes = version.bytes;
     // Nothing of the app's is in it: a removal has nothing to do, whatever the file holds.
     if (!install && !bytes.contains(SoundCueInstaller::marker)) {
@@ -323,7 +336,8 @@ CueHookFile::Plan CodexSoundCueInstaller::plannedHooks(const CueHookFile::Versio
         }
         throw;
     }
-    json hooks = root.contains("hooks") ? root["hooks"] : json::object();
+    const bool hadHooks = root.contains("hooks");
+    json hooks = hadHooks ? root["hooks"] : json::object();
     if (install && hooksAreCurrent(hooks)) {
         return {};
     }
@@ -379,8 +393,15 @@ CueHookFile::Plan CodexSoundCueInstaller::plannedHooks(const CueHookFile::Versio
             }
         }
     }
-    if (hooks.empty()) {
+    if (!hadHooks && !hooks.empty()) {
+        done = HooksObject::added;
+    }
+    // An object the app added goes once it is empty again; the user's own stays, also empty beside other members.
+    if (hooks.empty() && (!hadHooks || AgentFileRecord::addedMember(hooksPath(), QStringLiteral("hooks")))) {
         root.erase("hooks");
+        if (hadHooks) {
+            done = HooksObject::removed;
+        }
     } else {
         root["hooks"] = std::move(hooks);
     }

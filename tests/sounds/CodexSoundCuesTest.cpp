@@ -19,14 +19,15 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace tarnwick;
 using nlohmann::json;
 using Script = CodexSoundCueInstaller::Script;
-using tarnwick::test::SoundPlaces;
 using tarnwick::test::BindMount;
+using tarnwick::test::SoundPlaces;
 using tarnwick::test::TempHome;
 
 namespace {
@@ -271,6 +272,45 @@ TEST_F(CodexSoundCuesTest, removalDeletesOnlyWhatTheAppMade) {
     QFile::remove(home.file(".codex/hooks.json"));
     codex().apply(off);
     EXPECT_FALSE(home.exists(".codex/hooks.json"));
+}
+
+// A "hooks" object of the user's stays when the cues go off again, empty as it was, beside other members too and
+// also when the user put it there after the one-time backup was taken; one the app added goes with its entries.
+TEST_F(CodexSoundCuesTest, onlyAHooksObjectTheAppAddedGoesWithItsEntries) {
+    SoundCueSettings off = allOn();
+    off.enabled = false;
+    const struct {
+        const char *name;
+        QByteArray first;                // the user's file before the cues first go on
+        std::optional<QByteArray> later; // what the user makes of it once they are off again, before on and off
+        json after;                      // once they are off at last
+    } cases[] = {
+        {"the user's empty hooks beside another member", R"({"hooks": {}, "other": 1})", std::nullopt,
+         json::parse(R"({"hooks": {}, "other": 1})")},
+        {"an empty hooks the user added after the backup", R"({"other": 1})",
+         QByteArray(R"({"hooks": {}, "other": 1})"), json::parse(R"({"hooks": {}, "other": 1})")},
+        {"the hooks the app added", R"({"other": 1})", std::nullopt, json::parse(R"({"other": 1})")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome own;
+        const CodexSoundCueInstaller writer(own.path(), SoundCueInstaller(own.path(), places.locations()), 60);
+        const auto save = [&](const QByteArray &bytes) {
+            own.write(".codex/hooks.json", bytes);
+            own.age(".codex/hooks.json"); // saved a while ago, not a save under way
+        };
+        save(c.first);
+        writer.apply(allOn());
+        writer.apply(off);
+        if (c.later) {
+            save(*c.later);
+            writer.apply(allOn());
+            EXPECT_TRUE(writer.hooksAreCurrent((*AgentFiles::parseJson(own.read(".codex/hooks.json")))["hooks"]));
+            writer.apply(off);
+        }
+        EXPECT_EQ(*AgentFiles::parseJson(own.read(".codex/hooks.json")), c.after);
+        EXPECT_EQ(own.read(".codex/hooks.json.tarnwick-backup"), c.first) << "the user's first version";
+    }
 }
 
 // On a read-only mount the edit fails at the backup it takes first: it is the hooks file that cannot be changed.
