@@ -3,6 +3,7 @@
 #include "agents/AgentFiles.h"
 #include "agents/ConfigService.h"
 #include "platform/AtomicFile.h"
+#include "platform/ForeignFileTexts.h"
 #include "service/DebugLog.h"
 
 #include <QFile>
@@ -62,6 +63,30 @@ bool AgentFileRecord::removeFolderIfMade(const QString &folder) {
     }
     forget(folder);
     return true;
+}
+
+QString AgentFileRecord::memberKey(const QString &path, const QString &member) {
+    // A path never holds a NUL, so no file of the record shares the key.
+    return path + QChar(u'\0') + QStringLiteral("member:") + member;
+}
+
+bool AgentFileRecord::addedMember(const QString &path, const QString &member) {
+    const std::optional<Entry> entry = find(memberKey(path, member));
+    return entry && entry->madeByApp;
+}
+
+void AgentFileRecord::noteAddedMember(const QString &path, const QString &member) {
+    Entry entry;
+    entry.madeByApp = true;
+    try {
+        store(memberKey(path, member), entry);
+    } catch (const AtomicFile::Error &) {
+        // Without the note the container stays when it is empty again: never a loss.
+    }
+}
+
+void AgentFileRecord::forgetAddedMember(const QString &path, const QString &member) {
+    forget(memberKey(path, member));
 }
 
 // ---- ClaudeSettingsFile -------------------------------------------------------------------------------------
@@ -154,29 +179,38 @@ void ClaudeSettingsFile::write(const json &settings) const {
 
 bool ClaudeSettingsFile::update(const Change &change, Content content) const {
     using Plan = ForeignFileEdit::Plan;
-    const ForeignFileEdit::Result result = edit().edit([&](const ForeignFileEdit::Version &version, bool again) {
-        if (again) {
-            note(QStringLiteral("[Config] %1 changed while Tarnwick was editing it; applying the edit to the new "
-                                "version")
-                     .arg(filePath()));
-        }
-        std::optional<json> settings = parse(version);
-        if (!change(settings)) {
-            return Plan{};
-        }
-        if (removesInstead(settings)) {
-            return Plan{Plan::Action::remove, {}, false};
-        }
-        if (path_) {
-            AgentFiles::makeFolder(folderPath(), 0755);
-        } else {
-            AgentFileRecord::makeFolder(folderPath(), folderMode);
-        }
-        Plan written{Plan::Action::write, AgentFiles::serialiseJson(settings ? *settings : json::object()), !path_,
-                     false, true};
-        written.secret = content == Content::secret;
-        return written;
-    });
+    ForeignFileEdit::Result result;
+    try {
+        result = edit().edit([&](const ForeignFileEdit::Version &version, bool again) {
+            if (again) {
+                note(QStringLiteral("[Config] %1 changed while Tarnwick was editing it; applying the edit to the new "
+                                    "version")
+                         .arg(filePath()));
+            }
+            std::optional<json> settings = parse(version);
+            if (!change(settings)) {
+                return Plan{};
+            }
+            if (removesInstead(settings)) {
+                return Plan{Plan::Action::remove, {}, false};
+            }
+            if (path_) {
+                AgentFiles::makeFolder(folderPath(), 0755);
+            } else {
+                AgentFileRecord::makeFolder(folderPath(), folderMode);
+            }
+            Plan written{Plan::Action::write, AgentFiles::serialiseJson(settings ? *settings : json::object()), !path_,
+                         false, true};
+            written.secret = content == Content::secret;
+            return written;
+        });
+    } catch (const platform::ForeignFileError &) {
+        throw;
+    } catch (const AtomicFile::Error &error) {
+        // The settings file is what could not be changed, whichever step beside it failed (its backup on a
+        // read-only mount, say).
+        throw platform::ForeignFileError::naming(error, {QStringLiteral("Claude Code"), QString(), filePath()});
+    }
     switch (result.ending) {
     case ForeignFileEdit::Ending::kept:
         return false;

@@ -37,6 +37,21 @@ public:
     // inside, and never follows a link). Returns whether it is gone; a folder that is not empty stays, and so
     // does its record. Never throws.
     static bool removeFolderIfMade(const QString &folder);
+
+    // Whether the app's own edit added the container `member` (a top-level key such as "hooks") to the file at
+    // `path`, where the file had none: once the app's entries are out of it again and it is empty, such a
+    // container goes with them, while one the user had stays, empty or not. Known only from what the app's edits
+    // noted, never guessed from the file or its backup.
+    static bool addedMember(const QString &path, const QString &member);
+    // Notes that an edit of the app's that went through added `member`. Never throws: without the note the
+    // container is taken for the user's and stays, never a loss.
+    static void noteAddedMember(const QString &path, const QString &member);
+    // Forgets it, once an edit of the app's took the container out. Never throws.
+    static void forgetAddedMember(const QString &path, const QString &member);
+
+private:
+    // The record's key for a member of the file at `path` (no path holds it).
+    static QString memberKey(const QString &path, const QString &member);
 };
 
 // The careful reader and writer of Claude Code's own settings file, ~/.claude/settings.json, for every part

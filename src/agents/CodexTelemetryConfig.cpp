@@ -5,6 +5,7 @@
 #include "agents/TomlValues.h"
 #include "platform/AtomicFile.h"
 #include "platform/ForeignFileEdit.h"
+#include "platform/ForeignFileTexts.h"
 
 #include <QDir>
 #include <QFile>
@@ -491,9 +492,7 @@ QString CodexTelemetryConfig::Error::userText() const {
     case Kind::notAFile:
         return QStringLiteral("%1 is not a regular file, so it was left alone.").arg(path_);
     case Kind::changed:
-        return QStringLiteral("Your Codex configuration (%1) was being rewritten while Tarnwick edited it, so "
-                              "Tarnwick left it alone. Try again in a moment.")
-            .arg(path_);
+        return platform::ForeignFileTexts::busy({QStringLiteral("Codex"), QStringLiteral("its configuration"), path_});
     }
     return reason_;
 }
@@ -631,7 +630,9 @@ void CodexTelemetryConfig::edit(
         if (error.kind() == AtomicFile::Error::Kind::read) {
             throw Error(Error::Kind::read, path, qt_error_string(error.errorNumber()));
         }
-        throw;
+        // The configuration itself is what could not be changed, whichever step beside it failed.
+        throw platform::ForeignFileError::naming(error,
+                                                 {QStringLiteral("Codex"), QStringLiteral("its configuration"), path});
     }
     if (result.ending == platform::ForeignFileEdit::Ending::busy ||
         result.ending == platform::ForeignFileEdit::Ending::changed) {

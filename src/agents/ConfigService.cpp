@@ -4,6 +4,7 @@
 #include "agents/ClaudeSettingsFile.h"
 #include "agents/SourceList.h"
 #include "platform/Clock.h"
+#include "platform/ForeignFileTexts.h"
 #include "platform/Paths.h"
 #include "platform/ToolFinder.h"
 #include "service/DebugLog.h"
@@ -110,9 +111,8 @@ QString ConfigService::ConfigError::userText() const {
         return QStringLiteral("Tarnwick's change to your coding tools' settings did not finish in time. Try again in "
                               "a moment.");
     case Kind::claudeSettingsChanged:
-        return QStringLiteral("Your Claude Code settings file (~/.claude/settings.json) was being rewritten while "
-                              "Tarnwick edited it, so Tarnwick left it alone rather than risk your other settings. "
-                              "Try again in a moment.");
+        return platform::ForeignFileTexts::busy({QStringLiteral("Claude Code"), QStringLiteral("its settings file"),
+                                                 QStringLiteral("~/.claude/settings.json")});
     }
     return QStringLiteral("Your Claude Code settings file (~/.claude/settings.json) isn't valid JSON, so Tarnwick "
                           "left it alone rather than risk your other settings. Fix the file, then try again.");

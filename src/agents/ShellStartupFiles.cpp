@@ -3,6 +3,7 @@
 #include "agents/AgentFiles.h"
 #include "platform/AtomicFile.h"
 #include "platform/ForeignFileEdit.h"
+#include "platform/ForeignFileTexts.h"
 #include "service/DebugLog.h"
 #include "service/ServiceConfig.h"
 
@@ -1022,9 +1023,8 @@ QString ShellStartupFiles::Error::userText() const {
     case Kind::notAFile:
         return QStringLiteral("%1 is not a regular file, so Tarnwick left it alone").arg(path_);
     case Kind::changed:
-        return QStringLiteral("%1 was being rewritten while Tarnwick edited it, so Tarnwick left it alone. Try "
-                              "again in a moment.")
-            .arg(path_);
+        // Any program may save a start-up file: an editor, an installer, a shell's own history of settings.
+        return platform::ForeignFileTexts::busy({QString(), QString(), path_});
     }
     return reason_;
 }
@@ -1348,7 +1348,13 @@ ShellStartupFiles::Cleanup ShellStartupFiles::removeShellExports(const QString &
     try {
         outcome = edit.edit(planned);
     } catch (const platform::AtomicFile::Error &error) {
-        throw readError(error, path);
+        using Kind = platform::AtomicFile::Error::Kind;
+        if (error.kind() == Kind::read || error.kind() == Kind::notAFile) {
+            throw readError(error, path);
+        }
+        // The file was read: what failed is the change (a file made read-only, a full disk, a read-only mount),
+        // said as such, for the file itself.
+        throw platform::ForeignFileError::naming(error, {QString(), QString(), path});
     }
     for (const QString &line : std::as_const(deferred)) {
         log_->logFromAnyThread(line);

@@ -31,7 +31,9 @@ class DebugLog;
 // (a backup included) is made. The files are small, but an edit may wait for a busy file: call it on a worker.
 class ShellStartupFiles {
 public:
-    // Why a file could not be cleaned; nothing was written. A failed write comes as AtomicFile::Error.
+    // Why a file could not be cleaned; nothing was written. A change that failed once the file was read (a file
+    // made read-only, a full disk, a read-only mount) comes as platform::ForeignFileError, an AtomicFile::Error
+    // that names the file and says what could not be done to it.
     class Error : public std::exception {
     public:
         enum class Kind {
@@ -107,7 +109,7 @@ public:
     // otherwise comments out every telemetry line it safely can. A block that sits inside a compound command
     // is left in place (blockLeftAlone), since taking it out could leave that command empty. Lines left alone
     // are logged by number and listed in the result. For "config.fish" nothing is written; its telemetry
-    // lines are listed (notEdited). Throws Error or AtomicFile::Error; the file is then unchanged.
+    // lines are listed (notEdited). Throws Error or platform::ForeignFileError; the file is then unchanged.
     Cleanup removeShellExports(const QString &file) const;
 
     // `line` commented out (commentPrefix() and the line as it was) when it is a telemetry export line

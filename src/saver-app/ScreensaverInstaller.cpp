@@ -5,6 +5,7 @@
 #include "platform/FileDescriptor.h"
 #include "platform/FolderSwap.h"
 #include "platform/ForeignFileEdit.h"
+#include "platform/ForeignFileTexts.h"
 #include "platform/Paths.h"
 #include "platform/RegularFile.h"
 #include "platform/TreeRemoval.h"
@@ -364,8 +365,9 @@ QStringList editXScreenSaverSettings(const SettingsEdit &edit) {
                              : QString::fromStdString(std::generic_category().message(error.errorNumber()))));
             return lines;
         }
-        lines.append(
-            QStringLiteral("Screensaver: could not update XScreenSaver's settings (%1)").arg(error.userText()));
+        // Named as the settings file, never the backup or temporary file beside it.
+        lines.append(QStringLiteral("Screensaver: could not update XScreenSaver's settings (%1)")
+                         .arg(platform::ForeignFileTexts::failure(error, {QString(), QString(), edit.path})));
     } catch (const std::exception &error) {
         lines.append(QStringLiteral("Screensaver: could not update XScreenSaver's settings (%1)")
                          .arg(QString::fromUtf8(error.what())));

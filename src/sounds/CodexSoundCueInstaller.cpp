@@ -1,7 +1,9 @@
 #include "sounds/CodexSoundCueInstaller.h"
 
 #include "agents/AgentFiles.h"
+#include "agents/ClaudeSettingsFile.h"
 #include "platform/AtomicFile.h"
+#include "platform/ForeignFileTexts.h"
 #include "platform/Paths.h"
 #include "platform/RegularFile.h"
 
@@ -65,8 +67,8 @@ QString CodexSoundCueInstaller::Failure::userText() const {
     case Kind::unreadableHooks:
         break;
     case Kind::hooksChanged:
-        return QStringLiteral("Your Codex hooks file (~/.codex/hooks.json) was being rewritten while Tarnwick edited "
-                              "it, so Tarnwick left it alone. Try again in a moment.");
+        return platform::ForeignFileTexts::busy(
+            {QStringLiteral("Codex"), QStringLiteral("its hooks file"), QStringLiteral("~/.codex/hooks.json")});
     }
     return QStringLiteral(
         "Your Codex hooks file isn't valid JSON, so Tarnwick left it alone. Fix ~/.codex/hooks.json and try again.");
@@ -297,16 +299,28 @@ bool CodexSoundCueInstaller::hooksAreCurrent(const json &hooks) const {
 
 void CodexSoundCueInstaller::mergeHooks(bool install) const {
     const CueHookFile file(hooksPath(), homeDirectory_);
-    const CueHookFile::Ending ending = file.edit(
-        [&](const CueHookFile::Version &version, bool again) { return plannedHooks(version, install, again); });
+    HooksObject object = HooksObject::kept;
+    const CueHookFile::Ending ending = file.edit([&](const CueHookFile::Version &version, bool again) {
+        return plannedHooks(version, install, again, &object);
+    });
     if (ending == CueHookFile::Ending::changed) {
         throw Failure(Failure::Kind::hooksChanged);
     }
+    // Noted only for an edit that went through: the version planned last is the one in the file.
+    if (ending == CueHookFile::Ending::removed ||
+        (ending == CueHookFile::Ending::written && object == HooksObject::removed)) {
+        AgentFileRecord::forgetAddedMember(hooksPath(), QStringLiteral("hooks"));
+    } else if (ending == CueHookFile::Ending::written && object == HooksObject::added) {
+        AgentFileRecord::noteAddedMember(hooksPath(), QStringLiteral("hooks"));
+    }
 }
 
-CueHookFile::Plan CodexSoundCueInstaller::plannedHooks(const CueHookFile::Version &version, bool install,
-                                                       bool again) const {
+CueHookFile::Plan CodexSoundCueInstaller::plannedHooks(const CueHookFile::Version &version, bool install, bool again,
+                                                       HooksObject *object) const {
     using Action = CueHookFile::Plan::Action;
+    HooksObject ignored = HooksObject::kept;
+    HooksObject &done = object != nullptr ? *object : ignored;
+    done = HooksObject::kept;
     const QByteArray &bytes = version.bytes;
     // Nothing of the app's is in it: a removal has nothing to do, whatever the file holds.
     if (!install && !bytes.contains(SoundCueInstaller::marker)) {
@@ -322,7 +336,8 @@ CueHookFile::Plan CodexSoundCueInstaller::plannedHooks(const CueHookFile::Versio
         }
         throw;
     }
-    json hooks = root.contains("hooks") ? root["hooks"] : json::object();
+    const bool hadHooks = root.contains("hooks");
+    json hooks = hadHooks ? root["hooks"] : json::object();
     if (install && hooksAreCurrent(hooks)) {
         return {};
     }
@@ -378,8 +393,15 @@ CueHookFile::Plan CodexSoundCueInstaller::plannedHooks(const CueHookFile::Versio
             }
         }
     }
-    if (hooks.empty()) {
+    if (!hadHooks && !hooks.empty()) {
+        done = HooksObject::added;
+    }
+    // An object the app added goes once it is empty again; the user's own stays, also empty beside other members.
+    if (hooks.empty() && (!hadHooks || AgentFileRecord::addedMember(hooksPath(), QStringLiteral("hooks")))) {
         root.erase("hooks");
+        if (hadHooks) {
+            done = HooksObject::removed;
+        }
     } else {
         root["hooks"] = std::move(hooks);
     }

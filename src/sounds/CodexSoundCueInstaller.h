@@ -77,9 +77,18 @@ public:
     // second one leaves the file alone with Failure (hooksChanged). A file the app made goes again when nothing
     // else is in it, and so does ~/.codex when the app made it and left it empty. Throws Failure or a file error.
     void mergeHooks(bool install) const;
+    // What the plan does to the file's "hooks" object, which the app notes (AgentFileRecord::addedMember) once the
+    // edit went through: only a "hooks" the app added goes again when it is left empty; the user's own stays.
+    enum class HooksObject {
+        kept,    // there before and stays, or neither
+        added,   // the file had none: the app's entries come with the object
+        removed, // the app's own object, empty again, goes
+    };
     // What one version of ~/.codex/hooks.json becomes; `again` for the version found at the re-check, which
-    // reads as a rewrite under way (hooksChanged) when it is not a hooks object.
-    CueHookFile::Plan plannedHooks(const CueHookFile::Version &version, bool install, bool again) const;
+    // reads as a rewrite under way (hooksChanged) when it is not a hooks object. `object`, when given, is told
+    // what the plan does to the "hooks" object.
+    CueHookFile::Plan plannedHooks(const CueHookFile::Version &version, bool install, bool again,
+                                   HooksObject *object = nullptr) const;
 
     // The hooks file's object (an empty one for blank bytes). Throws Failure (unreadableHooks).
     static nlohmann::json readHooks(const QByteArray &bytes);

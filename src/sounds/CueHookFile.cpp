@@ -2,6 +2,7 @@
 
 #include "agents/AgentFiles.h"
 #include "agents/ClaudeSettingsFile.h"
+#include "platform/ForeignFileTexts.h"
 
 #include <utility>
 
@@ -48,6 +49,16 @@ CueHookFile::Ending CueHookFile::edit(const Planner &planner) const {
             }
             return plan;
         });
+    } catch (const platform::AtomicFile::Error &error) {
+        if (!folderWasThere) {
+            AgentFileRecord::removeFolderIfMade(folder);
+        }
+        // The hooks file is what could not be changed, whichever step beside it failed (its backup on a
+        // read-only mount, say).
+        if (dynamic_cast<const platform::ForeignFileError *>(&error) != nullptr) {
+            throw;
+        }
+        throw platform::ForeignFileError::naming(error, {QString(), QString(), path_});
     } catch (...) {
         if (!folderWasThere) {
             AgentFileRecord::removeFolderIfMade(folder);

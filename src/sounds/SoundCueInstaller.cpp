@@ -9,6 +9,7 @@
 #include "sounds/VibeSoundCueInstaller.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/ForeignFileTexts.h"
 #include "platform/Paths.h"
 #include "platform/RegularFile.h"
 #include "platform/ToolFinder.h"
@@ -593,6 +594,8 @@ QString errorText(const std::exception_ptr &error) {
         return failure.userText();
     } catch (const VibeSoundCueInstaller::Failure &failure) {
         return failure.userText();
+    } catch (const platform::ForeignFileError &failure) {
+        return failure.userText();
     } catch (const platform::AtomicFile::Error &failure) {
         return failure.userText();
     } catch (const ConfigService::ConfigError &failure) {
@@ -685,26 +688,6 @@ json SoundCueInstaller::removingMarkedEntries(const json &hooks) {
     return result;
 }
 
-namespace {
-
-// Whether the user's own version of Claude Code's settings, kept in the one-time backup, had an empty "hooks"
-// object: taking the app's entries out again leaves that object as the user had it.
-bool hadEmptyHooks(const QString &backup) {
-    constexpr std::int64_t sizeLimit = std::int64_t(64) << 20;
-    const std::optional<QByteArray> bytes = platform::RegularFile::bytes(backup, 0, sizeLimit);
-    if (!bytes) {
-        return false;
-    }
-    const std::optional<json> original = AgentFiles::parseJson(*bytes, AgentFiles::Numbers::keepText);
-    if (!original || !original->is_object()) {
-        return false;
-    }
-    const auto found = original->find("hooks");
-    return found != original->end() && found->is_object() && found->empty();
-}
-
-} // namespace
-
 ClaudeSettingsFile SoundCueInstaller::claudeSettingsFile() const {
     DebugLog &log = dependencies_.log ? *dependencies_.log : DebugLog::shared();
     if (dependencies_.claudePatience) {
@@ -718,18 +701,24 @@ void SoundCueInstaller::installClaude(const SoundCueSettings &settings) const {
     // Built once, on the first look at the file: the edit may be made again on a newer version of it.
     std::optional<std::map<SoundCue, QString>> cueCommands;
     QStringList skipped;
+    const QString settingsPath = claudeSettingsFile().filePath();
+    // What the edit that went through did to the "hooks" object, noted once it did (the change may be made twice).
+    enum class HooksObject { kept, added, removed } object = HooksObject::kept;
     const auto change = [&](std::optional<json> &file) -> bool {
         json root = file ? *file : json::object();
         json hooks = json::object();
-        // The user's own empty "hooks" object stays as it is; one the app's entries alone filled goes with them.
+        object = HooksObject::kept;
+        // The user's own "hooks" object stays, empty or not; one the app added goes once the app's entries are out.
+        const bool hadHooks = root.contains("hooks");
         bool keepEmptyHooks = false;
+        bool appAddedHooks = false;
         if (const auto found = root.find("hooks"); found != root.end()) {
             if (!found->is_object()) {
                 throw Failure(Failure::Kind::unreadableSettings);
             }
             hooks = *found;
-            // Empty now, or empty in the user's own version before the app's entries went in.
-            keepEmptyHooks = hooks.empty() || hadEmptyHooks(claudeSettingsFile().backupPath());
+            appAddedHooks = AgentFileRecord::addedMember(settingsPath, QStringLiteral("hooks"));
+            keepEmptyHooks = !appAddedHooks;
         }
         hooks = removingMarkedEntries(hooks);
         skipped.clear();
@@ -760,18 +749,31 @@ void SoundCueInstaller::installClaude(const SoundCueSettings &settings) const {
         }
         if (hooks.empty() && !keepEmptyHooks) {
             root.erase("hooks");
+            if (appAddedHooks) {
+                object = HooksObject::removed;
+            }
         } else {
+            if (!hadHooks) {
+                object = HooksObject::added;
+            }
             root["hooks"] = std::move(hooks);
         }
         // Written only when something changes, and never made from nothing just to hold an empty object.
         if (file ? root == *file : root.empty()) {
+            object = HooksObject::kept;
             return false;
         }
         file = std::move(root);
         return true;
     };
     try {
-        claudeSettingsFile().update(change);
+        if (claudeSettingsFile().update(change)) {
+            if (object == HooksObject::added) {
+                AgentFileRecord::noteAddedMember(settingsPath, QStringLiteral("hooks"));
+            } else if (object == HooksObject::removed) {
+                AgentFileRecord::forgetAddedMember(settingsPath, QStringLiteral("hooks"));
+            }
+        }
     } catch (const ConfigService::ConfigError &error) {
         // Another program rewriting the file says so in its own words: the file is fine, only busy.
         if (error.kind() == ConfigService::ConfigError::Kind::claudeSettingsChanged) {

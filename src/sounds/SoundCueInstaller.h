@@ -180,7 +180,8 @@ public:
     // Brings the app's entries in settings.json in line with the settings: removes them, then, when the cues
     // are on for Claude Code, appends one entry per cue that plays, after the user's own. Every other member
     // and entry stays as it is (the user's empty "hooks" and empty events too), and the file is written only
-    // when its object changes; a file the app made that is left holding nothing is removed (ClaudeSettingsFile).
+    // when its object changes; a "hooks" object the app added (AgentFileRecord::addedMember) goes once it is empty
+    // again, and a file the app made that is left holding nothing is removed (ClaudeSettingsFile).
     // Throws Failure (unreadableSettings, noPlayer), ConfigService::ConfigError (claudeSettingsChanged: another
     // program kept rewriting the file) or a file error (AtomicFile::Error: readOnly, notAFile, ...) before
     // anything is written; Failure (unknownHooksEntry) after writing the rest, when an event held a value it

@@ -4,6 +4,7 @@
 #include "agents/ConfigService.h"
 #include "agents/TomlValues.h"
 #include "platform/AtomicFile.h"
+#include "platform/ForeignFileTexts.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -135,8 +136,8 @@ QString VibeSoundCueInstaller::Failure::userText() const {
                               "without changing how the rest of the file reads, so it left the file alone. Write "
                               "your own hooks as [[hooks]] tables, outside Tarnwick's section, and try again.");
     case Kind::hooksChanged:
-        return QStringLiteral("~/.vibe/hooks.toml was being rewritten while Tarnwick edited it, so Tarnwick left the "
-                              "file alone. Try again in a moment.");
+        return platform::ForeignFileTexts::busy(
+            {QStringLiteral("Mistral Vibe"), QStringLiteral("its hooks file"), QStringLiteral("~/.vibe/hooks.toml")});
     case Kind::nameOutsideBlock:
         break;
     }

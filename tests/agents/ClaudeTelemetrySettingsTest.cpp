@@ -49,8 +49,8 @@ using ConfigError = ConfigService::ConfigError;
 const QString settingsFile = QStringLiteral(".claude/settings.json");
 const QString backupFile = QStringLiteral(".claude/settings.json.tarnwick-backup");
 const QString changedText =
-    QStringLiteral("Your Claude Code settings file (~/.claude/settings.json) was being rewritten while Tarnwick "
-                   "edited it, so Tarnwick left it alone rather than risk your other settings. Try again in a moment.");
+    QStringLiteral("Claude Code kept saving its settings file (~/.claude/settings.json), so Tarnwick could not change "
+                   "it yet. It will go through once Claude Code pauses: try again then.");
 const QString unreadableText =
     QStringLiteral("Your Claude Code settings file (~/.claude/settings.json) isn't valid JSON, so Tarnwick left it "
                    "alone rather than risk your other settings. Fix the file, then try again.");

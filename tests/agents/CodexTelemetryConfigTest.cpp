@@ -510,6 +510,27 @@ TEST_F(CodexTelemetryConfigTest, AFifoWhereTheConfigShouldBeIsAReadErrorWithoutB
     EXPECT_TRUE(calls.removed.empty());
 }
 
+TEST_F(CodexTelemetryConfigTest, AReadOnlyOrBusyConfigurationIsLeftAloneAndSaidSo) {
+    // The check is on the mode bits, so it refuses the file for root too.
+    const QString path = home.write(QStringLiteral(".codex/config.toml"), "model = \"o3\"\n", 0444);
+    home.age(QStringLiteral(".codex/config.toml"));
+    try {
+        config().writeCodexTelemetry(serviceKey("k"));
+        FAIL() << "wrote a read-only file";
+    } catch (const AtomicFile::Error &error) {
+        EXPECT_EQ(error.kind(), AtomicFile::Error::Kind::readOnly);
+        EXPECT_EQ(QString::fromUtf8(error.what()), path + QStringLiteral(" is read-only, so it was left alone."));
+    }
+    EXPECT_EQ(home.read(QStringLiteral(".codex/config.toml")), "model = \"o3\"\n");
+    EXPECT_FALSE(home.exists(QStringLiteral(".codex/config.toml.tarnwick-backup")));
+
+    EXPECT_EQ(
+        CodexTelemetryConfig::Error(CodexTelemetryConfig::Error::Kind::changed, path, QString()).userText(),
+        QStringLiteral("Codex kept saving its configuration (%1), so Tarnwick could not change it yet. It will go "
+                       "through once Codex pauses: try again then.")
+            .arg(path));
+}
+
 TEST_F(CodexTelemetryConfigTest, ASyntaxErrorIsReportedWithLineAndColumnAndNothingIsWritten) {
     const QByteArray broken = "model = \"o3\"\n[otel]\nenvironment = = \"x\"\n";
     home.write(QStringLiteral(".codex/config.toml"), broken, 0644);

@@ -15,10 +15,13 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 
+#include <csignal>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -348,6 +351,73 @@ TEST_F(ShellStartupFilesTest, AMissingFileIsAReadError) {
         EXPECT_EQ(error.path(), home.file(".zprofile"));
     }
     EXPECT_FALSE(home.exists(".zprofile"));
+}
+
+// Holds every file this process writes to `bytes` at most, so a write past them fails as on a full disk (EFBIG
+// rather than ENOSPC, whatever the user running the tests may do), and puts the old limit back when it goes.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = ::signal(SIGXFSZ, SIG_IGN); // the write fails instead of ending the process
+        const struct rlimit limit = {bytes, saved_.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        ::signal(SIGXFSZ, previous_);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    struct rlimit saved_ = {};
+    sighandler_t previous_ = SIG_DFL;
+};
+
+// A change that fails once the file was read is said as that change, for the file itself: never as a read.
+TEST_F(ShellStartupFilesTest, AChangeThatFailsSaysWhatCouldNotBeDoneToTheFile) {
+    using Kind = tarnwick::platform::AtomicFile::Error::Kind;
+    const QByteArray before = "alias ll='ls -l'\nexport OTEL_LOGS_EXPORTER=otlp\n";
+    struct Case {
+        const char *name;
+        int mode;
+        bool fullDisk; // a write past the original's size fails
+        Kind kind;
+        QString text; // %1: the file
+        bool backup;  // the one-time backup was made (before the write that failed)
+    };
+    const Case cases[] = {
+        // The check is on the mode bits, so it refuses the file for root too.
+        {"made read-only by its owner", 0444, false, Kind::readOnly, "%1 is read-only, so it was left alone.", false},
+        {"a full disk", 0644, true, Kind::write, "Could not write %1: File too large", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome own;
+        const QString path = own.write(".bashrc", before, c.mode);
+        own.age(".bashrc"); // saved long ago: not a save under way
+        try {
+            // The backup holds the original's bytes and the new version is longer: only the new version fails.
+            const std::optional<FileSizeLimit> limit =
+                c.fullDisk ? std::optional<FileSizeLimit>(std::in_place, rlim_t(before.size() + 8)) : std::nullopt;
+            ShellStartupFiles(own.path(), log).removeShellExports(".bashrc");
+            ADD_FAILURE() << "no error";
+        } catch (const tarnwick::platform::AtomicFile::Error &error) {
+            EXPECT_EQ(error.kind(), c.kind);
+            EXPECT_EQ(QString::fromUtf8(error.what()), c.text.arg(path));
+            EXPECT_FALSE(QString::fromUtf8(error.what()).contains(QStringLiteral("read "))) << error.what();
+        }
+        EXPECT_EQ(own.read(".bashrc"), before);
+        EXPECT_EQ(statOf(path).st_mode & 07777, mode_t(c.mode));
+        EXPECT_EQ(own.exists(".bashrc.tarnwick-backup"), c.backup);
+    }
+}
+
+TEST(ShellTexts, ABusyFileSaysItGoesThroughOnceTheOtherProgramPauses) {
+    EXPECT_EQ(ShellStartupFiles::Error(ShellStartupFiles::Error::Kind::changed, "/home/u/.bashrc").userText(),
+              "Another program kept saving /home/u/.bashrc, so Tarnwick could not change it yet. It will go through "
+              "once that program pauses: try again then.");
 }
 
 TEST_F(ShellStartupFilesTest, OnlyTheStartupFilesCanBeCleaned) {

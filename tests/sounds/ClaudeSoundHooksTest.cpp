@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,8 +30,8 @@ ClaudeSettingsFile::Patience standInPatience() {
 }
 
 const QString changedText =
-    QStringLiteral("Your Claude Code settings file (~/.claude/settings.json) was being rewritten while Tarnwick "
-                   "edited it, so Tarnwick left it alone rather than risk your other settings. Try again in a moment.");
+    QStringLiteral("Claude Code kept saving its settings file (~/.claude/settings.json), so Tarnwick could not change "
+                   "it yet. It will go through once Claude Code pauses: try again then.");
 
 // What tells whether a file was written: its bytes, its inode and its modification time.
 struct Written {
@@ -363,6 +364,40 @@ TEST_F(ClaudeSoundHooksTest, aFileWithNothingOfTheAppsToChangeIsNeverWritten) {
             EXPECT_EQ(*AgentFiles::parseJson(own.read(".claude/settings.json")), *AgentFiles::parseJson(c.bytes));
         }
         EXPECT_EQ(own.read(".claude/settings.json.tarnwick-backup"), c.bytes) << "the user's file, never the app's";
+    }
+}
+
+// The user's own "hooks" object stays, empty, when it was put there after the one-time backup was taken; the one
+// the app added goes with its entries.
+TEST_F(ClaudeSoundHooksTest, onlyAHooksObjectTheAppAddedGoesWithItsEntries) {
+    SoundCueSettings off = allOn();
+    off.enabled = false;
+    const struct {
+        const char *name;
+        std::optional<QByteArray> later; // what the user makes of the file once the cues are off, before on and off
+        json after;
+    } cases[] = {
+        {"an empty hooks the user added after the backup", QByteArray(R"({"hooks": {}, "model": "opus"})"),
+         json::parse(R"({"hooks": {}, "model": "opus"})")},
+        {"the hooks the app added", std::nullopt, json::parse(R"({"model": "opus"})")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome own;
+        SoundCueInstaller writer(own.path(), places.locations(),
+                                 SoundCueInstaller::Dependencies{&log, standInPatience()});
+        own.write(".claude/settings.json", R"({"model": "opus"})");
+        writer.installClaude(allOn());
+        writer.installClaude(off);
+        if (c.later) {
+            own.write(".claude/settings.json", *c.later);
+            writer.installClaude(allOn());
+            EXPECT_TRUE(own.read(".claude/settings.json").contains(SoundCueInstaller::marker));
+            ClaudeSettingsFile::forgetThisRun(); // switched off in a later run
+            writer.installClaude(off);
+        }
+        EXPECT_EQ(*AgentFiles::parseJson(own.read(".claude/settings.json")), c.after);
+        EXPECT_EQ(own.read(".claude/settings.json.tarnwick-backup"), R"({"model": "opus"})");
     }
 }
 

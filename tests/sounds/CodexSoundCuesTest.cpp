@@ -1,4 +1,5 @@
 // The Codex hook scripts, their entries in ~/.codex/hooks.json, and what the scripts do under /bin/sh.
+#include "BindMount.h"
 #include "NumberTexts.h"
 #include "ScopedLocale.h"
 #include "SoundsTestSupport.h"
@@ -18,12 +19,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace tarnwick;
 using nlohmann::json;
 using Script = CodexSoundCueInstaller::Script;
+using tarnwick::test::BindMount;
 using tarnwick::test::SoundPlaces;
 using tarnwick::test::TempHome;
 
@@ -271,6 +274,64 @@ TEST_F(CodexSoundCuesTest, removalDeletesOnlyWhatTheAppMade) {
     EXPECT_FALSE(home.exists(".codex/hooks.json"));
 }
 
+// A "hooks" object of the user's stays when the cues go off again, empty as it was, beside other members too and
+// also when the user put it there after the one-time backup was taken; one the app added goes with its entries.
+TEST_F(CodexSoundCuesTest, onlyAHooksObjectTheAppAddedGoesWithItsEntries) {
+    SoundCueSettings off = allOn();
+    off.enabled = false;
+    const struct {
+        const char *name;
+        QByteArray first;                // the user's file before the cues first go on
+        std::optional<QByteArray> later; // what the user makes of it once they are off again, before on and off
+        json after;                      // once they are off at last
+    } cases[] = {
+        {"the user's empty hooks beside another member", R"({"hooks": {}, "other": 1})", std::nullopt,
+         json::parse(R"({"hooks": {}, "other": 1})")},
+        {"an empty hooks the user added after the backup", R"({"other": 1})",
+         QByteArray(R"({"hooks": {}, "other": 1})"), json::parse(R"({"hooks": {}, "other": 1})")},
+        {"the hooks the app added", R"({"other": 1})", std::nullopt, json::parse(R"({"other": 1})")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome own;
+        const CodexSoundCueInstaller writer(own.path(), SoundCueInstaller(own.path(), places.locations()), 60);
+        const auto save = [&](const QByteArray &bytes) {
+            own.write(".codex/hooks.json", bytes);
+            own.age(".codex/hooks.json"); // saved a while ago, not a save under way
+        };
+        save(c.first);
+        writer.apply(allOn());
+        writer.apply(off);
+        if (c.later) {
+            save(*c.later);
+            writer.apply(allOn());
+            EXPECT_TRUE(writer.hooksAreCurrent((*AgentFiles::parseJson(own.read(".codex/hooks.json")))["hooks"]));
+            writer.apply(off);
+        }
+        EXPECT_EQ(*AgentFiles::parseJson(own.read(".codex/hooks.json")), c.after);
+        EXPECT_EQ(own.read(".codex/hooks.json.tarnwick-backup"), c.first) << "the user's first version";
+    }
+}
+
+// On a read-only mount the edit fails at the backup it takes first: it is the hooks file that cannot be changed.
+TEST_F(CodexSoundCuesTest, onAReadOnlyMountTheHooksFileIsNamedNotItsBackup) {
+    const QString path = home.write(".codex/hooks.json", "{}\n");
+    home.age(".codex/hooks.json");
+    const BindMount mount(home.file(".codex"), home.file(".codex"), BindMount::Access::readOnly);
+    if (!mount.mounted()) {
+        GTEST_SKIP() << "no private mount namespace";
+    }
+    try {
+        codex().apply(allOn());
+        ADD_FAILURE() << "wrote on a read-only mount";
+    } catch (const std::exception &error) {
+        EXPECT_EQ(QString::fromUtf8(error.what()),
+                  QStringLiteral("Could not change %1 because its file system is read-only.").arg(path));
+    }
+    EXPECT_EQ(home.read(".codex/hooks.json"), "{}\n");
+    EXPECT_FALSE(home.exists(".codex/hooks.json.tarnwick-backup"));
+}
+
 TEST_F(CodexSoundCuesTest, installingOverAFileThatIsNoJsonReportsItAndWritesTheScripts) {
     // The last two: an event the app adds to holds the user's something else, which is not the app's to replace.
     for (const QByteArray &bytes : {QByteArray("not json"), QByteArray("[]"), QByteArray(R"({"hooks": [1]})"),
@@ -361,8 +422,8 @@ TEST_F(CodexSoundCuesTest, aSaveWhileEditingIsKeptAndOneMoreLeavesTheFileAlone) 
     EXPECT_EQ(hooksFile(), mine);
 
     EXPECT_EQ(CodexSoundCueInstaller::Failure(CodexSoundCueInstaller::Failure::Kind::hooksChanged).userText(),
-              "Your Codex hooks file (~/.codex/hooks.json) was being rewritten while Tarnwick edited it, so Tarnwick "
-              "left it alone. Try again in a moment.");
+              "Codex kept saving its hooks file (~/.codex/hooks.json), so Tarnwick could not change it yet. It will go "
+              "through once Codex pauses: try again then.");
 }
 
 // ---- What switching on made goes with switching off ----------------------------------------------------------

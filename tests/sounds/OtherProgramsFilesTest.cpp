@@ -267,8 +267,13 @@ TEST_F(OtherProgramsFiles, EveryEditorLeavesAFileBeingWrittenAloneAndEditsOneEmp
             EXPECT_FALSE(outcome.failure.has_value()) << outcome.failure.value_or(QString()).toStdString();
             break;
         }
-        if (outcome.failure && QByteArray(row.editor->name) != "AcceptedRisks") {
-            EXPECT_TRUE(outcome.failure->contains(QStringLiteral("was being rewritten")))
+        // Every editor, the crew's notes too, says whose saves it waited for and that the edit goes through once
+        // that program pauses.
+        if (outcome.failure) {
+            EXPECT_TRUE(outcome.failure->contains(QStringLiteral(" kept saving ")) &&
+                        outcome.failure->contains(QStringLiteral(", so Tarnwick could not change it yet. It will go "
+                                                                 "through once ")) &&
+                        outcome.failure->endsWith(QStringLiteral(" pauses: try again then.")))
                 << outcome.failure->toStdString();
         }
     }

@@ -365,8 +365,8 @@ TEST_F(VibeSoundCuesTest, aSaveWhileEditingIsKeptAndOneMoreLeavesTheFileAlone) {
     EXPECT_EQ(file(), "\n[[hooks]]\nname = \"mine\"\n");
 
     EXPECT_EQ(Failure(Failure::Kind::hooksChanged).userText(),
-              "~/.vibe/hooks.toml was being rewritten while Tarnwick edited it, so Tarnwick left the file alone. Try "
-              "again in a moment.");
+              "Mistral Vibe kept saving its hooks file (~/.vibe/hooks.toml), so Tarnwick could not change it yet. It "
+              "will go through once Mistral Vibe pauses: try again then.");
 }
 
 // ---- What switching on made goes with switching off ----------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "crew/team/CrewText.h"
 #include "platform/AtomicFile.h"
 #include "platform/ForeignFileEdit.h"
+#include "platform/ForeignFileTexts.h"
 #include "platform/RegularFile.h"
 
 #include <QFileInfo>
@@ -20,38 +21,49 @@ namespace {
 
 const QString separator = QStringLiteral(" | ");
 const QString ellipsis = QString(QChar(0x2026));
+const QString notebookPage = QStringLiteral("its notebook page");
 
 // Edits a file that someone else may also be writing, through the shared edit of other programs' files: never
 // planned from a version being written, re-checked right before it is swapped in, and made again once on a
 // version that changed meanwhile. `change` makes the new text from the current one (nothing: leave the file
 // alone). With `missingIsEmpty` a file that is not there is handed over as nothing; a file that is there but
 // cannot be read whole, or is not UTF-8, is never edited (the error is thrown), so nothing is written from a base
-// that was never read. A file that stays busy, or changes twice, is left alone (AtomicFile::Error, replace,
-// EAGAIN).
-void editShared(const QString &path, bool missingIsEmpty,
+// that was never read. A file that stays busy, or changes twice, is left alone (platform::ForeignFileError: replace,
+// EAGAIN, in the words every editor of another program's file uses); a failed change names the file, `what` it is
+// to the crew member that keeps it.
+void editShared(const QString &path, const QString &what, bool missingIsEmpty,
                 const std::function<std::optional<QString>(const std::optional<QString> &)> &change,
                 const CrewFindings::Hooks &hooks) {
     using Plan = platform::ForeignFileEdit::Plan;
     platform::ForeignFileEdit::Options options;
     options.newFileMode = 0644;
     options.beforeReplace = hooks.beforeReplace;
-    const platform::ForeignFileEdit::Result result =
-        platform::ForeignFileEdit(path, options).edit([&](const platform::ForeignFileEdit::Version &version, bool) {
-            std::optional<QString> text;
-            if (version.exists) {
-                text = crewtext::decodeUtf8(version.bytes);
-                if (!text) {
-                    throw AtomicFile::Error(AtomicFile::Error::Kind::read, path, EILSEQ);
+    // The member writes its notes while it works, and the user may have them open in an editor.
+    const platform::ForeignFileName name{QStringLiteral("the crew member"), what, path};
+    platform::ForeignFileEdit::Result result;
+    try {
+        result =
+            platform::ForeignFileEdit(path, options).edit([&](const platform::ForeignFileEdit::Version &version, bool) {
+                std::optional<QString> text;
+                if (version.exists) {
+                    text = crewtext::decodeUtf8(version.bytes);
+                    if (!text) {
+                        throw AtomicFile::Error(AtomicFile::Error::Kind::read, path, EILSEQ);
+                    }
+                } else if (!missingIsEmpty) {
+                    throw AtomicFile::Error(AtomicFile::Error::Kind::read, path, ENOENT);
                 }
-            } else if (!missingIsEmpty) {
-                throw AtomicFile::Error(AtomicFile::Error::Kind::read, path, ENOENT);
-            }
-            const std::optional<QString> changed = change(text);
-            return changed ? Plan{Plan::Action::write, changed->toUtf8(), false} : Plan{};
-        });
+                const std::optional<QString> changed = change(text);
+                return changed ? Plan{Plan::Action::write, changed->toUtf8(), false} : Plan{};
+            });
+    } catch (const platform::ForeignFileError &) {
+        throw;
+    } catch (const AtomicFile::Error &error) {
+        throw platform::ForeignFileError::naming(error, name);
+    }
     if (result.ending == platform::ForeignFileEdit::Ending::busy ||
         result.ending == platform::ForeignFileEdit::Ending::changed) {
-        throw AtomicFile::Error(AtomicFile::Error::Kind::replace, path, EAGAIN);
+        throw platform::ForeignFileError::busy(path, name);
     }
 }
 
@@ -200,7 +212,7 @@ QString CrewFindings::ledgerPath(const TeamMember &member) {
 
 void CrewFindings::rule(const QString &key, CrewFinding::Status status, const TeamMember &member, const Hooks &hooks) {
     editShared(
-        ledgerPath(member), false,
+        ledgerPath(member), QStringLiteral("its findings ledger"), false,
         [&](const std::optional<QString> &text) -> std::optional<QString> {
             const QList<CrewFinding> findings = parse(*text);
             if (std::none_of(findings.begin(), findings.end(), [&](const CrewFinding &f) { return f.line() == key; })) {
@@ -312,7 +324,7 @@ void CrewFindings::acceptRisk(const CrewFinding &finding, const QString &reason,
     const QString risksPath = folder + QStringLiteral("/accepted-risks.md");
     const QString memoryPath = folder + QStringLiteral("/MEMORY.md");
     editShared(
-        risksPath, true,
+        risksPath, notebookPage, true,
         [&entry](const std::optional<QString> &risks) -> std::optional<QString> {
             QString newRisks = risks ? *risks : acceptedRisksHeader();
             if (!newRisks.isEmpty() && !newRisks.endsWith(u'\n')) {
@@ -323,7 +335,7 @@ void CrewFindings::acceptRisk(const CrewFinding &finding, const QString &reason,
         hooks);
 
     editShared(
-        memoryPath, true,
+        memoryPath, notebookPage, true,
         [](const std::optional<QString> &memory) -> std::optional<QString> {
             const QString old = memory.value_or(QString());
             if (old.contains(QLatin1String("](accepted-risks.md)"))) {
@@ -343,7 +355,7 @@ void CrewFindings::acceptRisk(const CrewFinding &finding, const QString &reason,
 
 void CrewFindings::removeAcceptedRisk(const CrewFinding &finding, const QString &folder) {
     const QString needle = separator + finding.project + reviewerMark(finding);
-    editShared(folder + QStringLiteral("/accepted-risks.md"), true,
+    editShared(folder + QStringLiteral("/accepted-risks.md"), notebookPage, true,
                [&needle](const std::optional<QString> &text) -> std::optional<QString> {
                    if (!text) {
                        return std::nullopt; // no page, nothing listed

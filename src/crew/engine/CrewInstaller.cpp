@@ -5,6 +5,7 @@
 #include "crew/team/TeamScanner.h"
 #include "platform/AtomicFile.h"
 #include "platform/ForeignFileEdit.h"
+#include "platform/ForeignFileTexts.h"
 #include "platform/Paths.h"
 #include "platform/RegularFile.h"
 #include "platform/SystemLog.h"
@@ -294,13 +295,19 @@ void CrewInstaller::restore(const QString &id) const {
     const QByteArray baseline = readBytes(baselineFile(id));
     // Claude Code and the user's editor write this file too: never over a save under way.
     using Plan = platform::ForeignFileEdit::Plan;
-    const platform::ForeignFileEdit::Result result =
-        platform::ForeignFileEdit(file).edit([&](const platform::ForeignFileEdit::Version &, bool) {
+    const platform::ForeignFileName name{QStringLiteral("Claude Code"),
+                                         QStringLiteral("the crew member\u2019s charter"), file};
+    platform::ForeignFileEdit::Result result;
+    try {
+        result = platform::ForeignFileEdit(file).edit([&](const platform::ForeignFileEdit::Version &, bool) {
             return Plan{Plan::Action::write, baseline, false, true};
         });
+    } catch (const AtomicFile::Error &error) {
+        throw platform::ForeignFileError::naming(error, name);
+    }
     if (result.ending == platform::ForeignFileEdit::Ending::busy ||
         result.ending == platform::ForeignFileEdit::Ending::changed) {
-        throw AtomicFile::Error(AtomicFile::Error::Kind::replace, file, EAGAIN);
+        throw platform::ForeignFileError::busy(file, name);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "crew/team/TeamScanner.h"
 #include "crew/team/TeamTexts.h"
 #include "platform/AtomicFile.h"
+#include "platform/ForeignFileTexts.h"
 #include "platform/Paths.h"
 #include "platform/Workspace.h"
 #include "service/ServiceConfig.h"
@@ -127,6 +128,9 @@ QString failureOf(const std::exception &error) {
     }
     if (const auto *file = dynamic_cast<const CrewInstaller::FileError *>(&error)) {
         return file->text();
+    }
+    if (const auto *edit = dynamic_cast<const platform::ForeignFileError *>(&error)) {
+        return edit->userText();
     }
     if (const auto *atomic = dynamic_cast<const platform::AtomicFile::Error *>(&error)) {
         return atomic->userText();

@@ -7,6 +7,7 @@
 #include "crew/engine/CrewSupportFolder.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
+#include "platform/ForeignFileTexts.h"
 #include "platform/Preferences.h"
 #include "platform/RegularFile.h"
 #include "service/DebugLog.h"
@@ -37,6 +38,8 @@ QString describe(const std::exception_ptr &error) {
         std::rethrow_exception(error);
     } catch (const CrewDigestFailure &failure) {
         return failure.text();
+    } catch (const platform::ForeignFileError &failure) {
+        return failure.userText();
     } catch (const platform::AtomicFile::Error &failure) {
         return failure.userText();
     } catch (const CrewInstaller::Failure &failure) {

@@ -1,5 +1,6 @@
 #include "crew/engine/CrewFindings.h"
 
+#include "BindMount.h"
 #include "TempHome.h"
 #include "crew/engine/CrewScheduledFindings.h"
 #include "platform/AtomicFile.h"
@@ -14,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
 #include <functional>
 #include <sys/stat.h>
 
@@ -23,6 +25,7 @@ using tarnwick::CrewFindings;
 using tarnwick::CrewScheduledFindings;
 using tarnwick::TeamMember;
 using tarnwick::platform::AtomicFile;
+using tarnwick::test::BindMount;
 using tarnwick::test::TempHome;
 using Status = CrewFinding::Status;
 
@@ -390,6 +393,48 @@ TEST_F(CrewFindingsFiles, KeepsAMemoryLineTheAgentAddsMeanwhile) {
                              QDateTime::currentDateTimeUtc(), QTimeZone::utc(), hooks);
     EXPECT_EQ(read(folder + QStringLiteral("/MEMORY.md")),
               "# Wren\n" + CrewFindings::acceptedRisksLink().toUtf8() + "\n- one\n- two\n");
+}
+
+// A page the member keeps saving, and one on a read-only mount, are left alone and said so in the words every editor
+// of another program's file uses, naming the page.
+TEST_F(CrewFindingsFiles, APageThatCannotBeChangedNowIsNamedAndSaidWhy) {
+    const CrewFinding risk = finding(Status::dismissed, "d", "p", "f", "s");
+    const QString risks = folder + QStringLiteral("/accepted-risks.md");
+    const QByteArray before = "# Accepted risks\n";
+
+    // The member saves the page again at every look.
+    put(risks, before);
+    int saves = 0;
+    CrewFindings::Hooks hooks;
+    hooks.beforeReplace = [&] { put(risks, before + "- mine " + QByteArray::number(++saves) + "\n"); };
+    try {
+        CrewFindings::acceptRisk(risk, QStringLiteral("why"), folder, QDateTime::currentDateTimeUtc(), QTimeZone::utc(),
+                                 hooks);
+        ADD_FAILURE() << "wrote over the member's saves";
+    } catch (const AtomicFile::Error &error) {
+        EXPECT_EQ(QString::fromUtf8(error.what()),
+                  QStringLiteral("The crew member kept saving its notebook page (%1), so Tarnwick could not change it "
+                                 "yet. It will go through once the crew member pauses: try again then.")
+                      .arg(risks));
+        EXPECT_EQ(error.kind(), AtomicFile::Error::Kind::replace);
+    }
+    EXPECT_EQ(read(risks), before + "- mine " + QByteArray::number(saves) + "\n") << "the member's last save stands";
+
+    // On a read-only mount, where the temporary file beside it cannot be made: the page is named, not its folder.
+    put(risks, before);
+    const BindMount mount(folder, folder, BindMount::Access::readOnly);
+    if (!mount.mounted()) {
+        GTEST_SKIP() << "no private mount namespace";
+    }
+    try {
+        CrewFindings::acceptRisk(risk, QStringLiteral("why"), folder, QDateTime::currentDateTimeUtc());
+        ADD_FAILURE() << "wrote on a read-only mount";
+    } catch (const AtomicFile::Error &error) {
+        EXPECT_EQ(error.errorNumber(), EROFS);
+        EXPECT_EQ(QString::fromUtf8(error.what()),
+                  QStringLiteral("Could not change %1 because its file system is read-only.").arg(risks));
+    }
+    EXPECT_EQ(read(risks), before);
 }
 
 TEST_F(CrewFindingsFiles, FollowsASymlinkedMemoryAndThrowsWriteErrors) {
