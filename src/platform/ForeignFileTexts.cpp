@@ -40,6 +40,7 @@ QString ForeignFileTexts::failure(const AtomicFile::Error &error, const ForeignF
     case Kind::read:
     case Kind::backup:
     case Kind::notAFile:
+    case Kind::notYours:
         break;
     }
     return error.userText();

@@ -385,12 +385,12 @@ TEST_F(ShellStartupFilesTest, AChangeThatFailsSaysWhatCouldNotBeDoneToTheFile) {
         bool fullDisk; // a write past the original's size fails
         Kind kind;
         QString text; // %1: the file
-        bool backup;  // the one-time backup was made (before the write that failed)
+        bool backup;  // the one-time backup was made (only once the new version is written and re-checked)
     };
     const Case cases[] = {
         // The check is on the mode bits, so it refuses the file for root too.
         {"made read-only by its owner", 0444, false, Kind::readOnly, "%1 is read-only, so it was left alone.", false},
-        {"a full disk", 0644, true, Kind::write, "Could not write %1: File too large", true},
+        {"a full disk", 0644, true, Kind::write, "Could not write %1: File too large", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -398,7 +398,7 @@ TEST_F(ShellStartupFilesTest, AChangeThatFailsSaysWhatCouldNotBeDoneToTheFile) {
         const QString path = own.write(".bashrc", before, c.mode);
         own.age(".bashrc"); // saved long ago: not a save under way
         try {
-            // The backup holds the original's bytes and the new version is longer: only the new version fails.
+            // The new version is longer than the limit: writing it fails, before anything is backed up.
             const std::optional<FileSizeLimit> limit =
                 c.fullDisk ? std::optional<FileSizeLimit>(std::in_place, rlim_t(before.size() + 8)) : std::nullopt;
             ShellStartupFiles(own.path(), log).removeShellExports(".bashrc");
