@@ -82,8 +82,8 @@ public:
 //   the same inode), a symbolic link (its target is edited), a UTF-8 byte-order mark (the planner sees the text without
 //   it; it is put back) and, for a document rendered anew, the absence of a final line feed.
 // - Backups. A plan may ask for the one-time ".tarnwick-backup" copy; it is taken once the re-check found the
-//   base still in place, from the base as read, never from a blank version or the app's own last one, and a blank
-//   backup left earlier gives way to the first version with content.
+//   base still in place, from the base as read, never from an empty version or the app's own last one, and a blank
+//   backup (empty or white space only) left earlier gives way to the first version with content.
 // - Only regular files: a FIFO, a socket or a device in the file's place is refused (Kind::notAFile).
 //
 // Every operation blocks on the disk, and an edit may wait: call it on a worker, never on the GUI thread.
