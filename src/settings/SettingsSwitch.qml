@@ -3,8 +3,9 @@ import QtQuick
 import QtQuick.Controls.Basic
 
 // The settings pages' small switch, in the accent colour when on. The label is not drawn: it is the switch's
-// accessible name. It always shows `on`; flipping it (a click, Space or Enter) calls `flipped` with the new value,
-// and the owner passes the value back in. Nothing runs when the page first shows it.
+// accessible name. It always shows `on`; flipping it (a click, Space, Enter, or a screen reader's Press or Toggle)
+// calls `flipped` with the new value, and the owner passes the value back in. Nothing runs when the page first shows
+// it.
 //
 //     SettingsSwitch { label: "Usage cap alerts"; on: view.paceAlerts; flipped: value => view.setPaceAlerts(value) }
 Switch {
@@ -30,6 +31,10 @@ Switch {
     Accessible.name: label
     // Qt 6.4 passes on no disabled state: a disabled switch leaves the tree rather than be offered as working.
     Accessible.ignored: !enabled
+    // A screen reader's Press or Toggle is a click: without these the switch would flip its drawn state alone,
+    // and the setting would be neither stored nor shown.
+    Accessible.onPressAction: control.flip()
+    Accessible.onToggleAction: control.flip()
 
     onToggled: {
         const value = checked;

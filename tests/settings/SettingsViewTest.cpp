@@ -713,6 +713,56 @@ TEST_P(SettingsViewPages, NotificationsPageSwitchesNoteAndTestAlert) {
     EXPECT_FALSE(qml.render(root, QSize(640, 900)).isNull());
 }
 
+// A screen reader's Press or Toggle on a switch does what a click does: the setting is stored and the switch shows
+// it, each way.
+TEST(SettingsView, NotificationSwitchesAnswerTheScreenReadersActions) {
+    struct Row {
+        const char *name;
+        const char *key;
+    };
+    const Row rows[] = {{"paceAlertsRow", "paceNotificationsEnabled"},
+                        {"townInvitesRow", nullptr},
+                        {"awsCostAlertsRow", nullptr},
+                        {"claudeSignInAlertsRow", nullptr}};
+    for (const QString &action :
+         {QAccessibleActionInterface::toggleAction(), QAccessibleActionInterface::pressAction()}) {
+        SCOPED_TRACE(action.toStdString());
+        Harness h;
+        h.router.setTab(SettingsTab::notifications);
+        SettingsView &view = h.make();
+        QmlTestEngine qml;
+        QQuickItem *root = load(qml, view);
+        ASSERT_NE(root, nullptr);
+        QQuickItem *page = layerItem(root, "notifications");
+        const auto stored = [&](const char *name) {
+            const QString row = QString::fromLatin1(name);
+            return row == "paceAlertsRow"      ? view.paceAlerts()
+                   : row == "townInvitesRow"   ? view.townInvites()
+                   : row == "awsCostAlertsRow" ? view.awsCostAlerts()
+                                               : view.claudeSignInAlerts();
+        };
+        for (const Row &row : rows) {
+            SCOPED_TRACE(row.name);
+            QQuickItem *toggle = switchOf(part(page, row.name));
+            ASSERT_NE(toggle, nullptr);
+            for (int round = 0; round < 2; ++round) {
+                const bool before = stored(row.name);
+                QAccessibleInterface *face = QAccessible::queryAccessibleInterface(toggle);
+                ASSERT_NE(face, nullptr);
+                ASSERT_NE(face->actionInterface(), nullptr);
+                face->actionInterface()->doAction(action);
+                QCoreApplication::processEvents();
+                EXPECT_EQ(stored(row.name), !before) << "the action changed nothing that is kept";
+                EXPECT_EQ(toggle->property("checked").toBool(), stored(row.name)) << "the switch shows another value";
+                if (row.key != nullptr) {
+                    EXPECT_EQ(h.preferences->boolValue(QString::fromLatin1(row.key)),
+                              std::optional<bool>(stored(row.name)));
+                }
+            }
+        }
+    }
+}
+
 TEST_P(SettingsViewPages, ToolsPageListsToolsAddsAndShowsItsSections) {
     AppearanceScope appearance(GetParam());
     Harness h;

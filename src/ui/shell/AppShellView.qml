@@ -37,6 +37,14 @@ Item {
     implicitWidth: 870
     implicitHeight: 790
 
+    // Ctrl+W closes the window, as a Linux user expects of a window (the window manager's Alt+F4 as well).
+    Shortcut {
+        objectName: "closeWindowShortcut"
+        sequence: "Ctrl+W"
+        context: Qt.WindowShortcut
+        onActivated: view.Window.window.close()
+    }
+
     Rectangle {
         anchors.fill: parent
         color: Palette.surface

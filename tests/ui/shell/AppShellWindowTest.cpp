@@ -327,6 +327,21 @@ TEST_F(AppShellWindowTest, TheAppsCloseLetsTheWindowGo) {
     EXPECT_EQ(shownPage(), QStringLiteral("Dashboard"));
 }
 
+// Ctrl+W closes the window as the window manager's close does: the next show builds a new one.
+TEST_F(AppShellWindowTest, CtrlWClosesTheWindow) {
+    shell.show(SettingsPlace::of(SettingsTab::tools));
+    QPointer<QQuickWindow> first = shell.window();
+    ASSERT_NE(first, nullptr);
+    first->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(first));
+    QTest::keyClick(first, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(tarnwick::test::waitUntil([&] { return !shell.isOpen(); })) << "Ctrl+W left the window open";
+    shell.show(DashboardPlace::dashboard());
+    ASSERT_NE(shell.window(), nullptr);
+    EXPECT_TRUE(shell.isOpen());
+    EXPECT_EQ(shownPage(), QStringLiteral("Dashboard"));
+}
+
 TEST_F(AppShellWindowTest, TheSidebarListsTheFeaturesOfTheParts) {
     shell.show(SettingsPlace::of(tarnwick::SoundsSettingsTab::key));
     EXPECT_EQ(sidebarTitles(), QStringList({"Dashboard", "Leaderboard", "Clean up", "Infra costs", "Screensaver",
