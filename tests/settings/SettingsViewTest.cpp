@@ -718,12 +718,13 @@ TEST_P(SettingsViewPages, NotificationsPageSwitchesNoteAndTestAlert) {
 TEST(SettingsView, NotificationSwitchesAnswerTheScreenReadersActions) {
     struct Row {
         const char *name;
-        const char *key;
+        bool (SettingsView::*stored)() const;
+        const char *key; // the preference it is kept under, where the view has one
     };
-    const Row rows[] = {{"paceAlertsRow", "paceNotificationsEnabled"},
-                        {"townInvitesRow", nullptr},
-                        {"awsCostAlertsRow", nullptr},
-                        {"claudeSignInAlertsRow", nullptr}};
+    const Row rows[] = {{"paceAlertsRow", &SettingsView::paceAlerts, "paceNotificationsEnabled"},
+                        {"townInvitesRow", &SettingsView::townInvites, nullptr},
+                        {"awsCostAlertsRow", &SettingsView::awsCostAlerts, nullptr},
+                        {"claudeSignInAlertsRow", &SettingsView::claudeSignInAlerts, nullptr}};
     for (const QString &action :
          {QAccessibleActionInterface::toggleAction(), QAccessibleActionInterface::pressAction()}) {
         SCOPED_TRACE(action.toStdString());
@@ -734,29 +735,22 @@ TEST(SettingsView, NotificationSwitchesAnswerTheScreenReadersActions) {
         QQuickItem *root = load(qml, view);
         ASSERT_NE(root, nullptr);
         QQuickItem *page = layerItem(root, "notifications");
-        const auto stored = [&](const char *name) {
-            const QString row = QString::fromLatin1(name);
-            return row == "paceAlertsRow"      ? view.paceAlerts()
-                   : row == "townInvitesRow"   ? view.townInvites()
-                   : row == "awsCostAlertsRow" ? view.awsCostAlerts()
-                                               : view.claudeSignInAlerts();
-        };
         for (const Row &row : rows) {
             SCOPED_TRACE(row.name);
             QQuickItem *toggle = switchOf(part(page, row.name));
             ASSERT_NE(toggle, nullptr);
             for (int round = 0; round < 2; ++round) {
-                const bool before = stored(row.name);
+                const bool before = (view.*row.stored)();
                 QAccessibleInterface *face = QAccessible::queryAccessibleInterface(toggle);
                 ASSERT_NE(face, nullptr);
                 ASSERT_NE(face->actionInterface(), nullptr);
                 face->actionInterface()->doAction(action);
                 QCoreApplication::processEvents();
-                EXPECT_EQ(stored(row.name), !before) << "the action changed nothing that is kept";
-                EXPECT_EQ(toggle->property("checked").toBool(), stored(row.name)) << "the switch shows another value";
+                const bool after = (view.*row.stored)();
+                EXPECT_EQ(after, !before) << "the action changed nothing that is kept";
+                EXPECT_EQ(toggle->property("checked").toBool(), after) << "the switch shows another value";
                 if (row.key != nullptr) {
-                    EXPECT_EQ(h.preferences->boolValue(QString::fromLatin1(row.key)),
-                              std::optional<bool>(stored(row.name)));
+                    EXPECT_EQ(h.preferences->boolValue(QString::fromLatin1(row.key)), std::optional<bool>(after));
                 }
             }
         }
