@@ -544,11 +544,9 @@ void ForeignFileEdit::checkWritable(const Look &base) const {
     // user write it, judged by its permission bits as an ordinary user's access would be (root's included).
     bool member = info.st_gid == ::getegid();
     if (!member) {
-        const int count = ::getgroups(0, nullptr);
-        std::vector<gid_t> groups(size_t(std::max(count, 0)));
-        const int got = count > 0 ? ::getgroups(count, groups.data()) : 0;
-        member = std::find(groups.begin(), groups.begin() + std::max(got, 0), info.st_gid) !=
-                 groups.begin() + std::max(got, 0);
+        std::vector<gid_t> groups(size_t(std::max(::getgroups(0, nullptr), 0)));
+        groups.resize(size_t(std::max(::getgroups(int(groups.size()), groups.data()), 0)));
+        member = std::find(groups.begin(), groups.end(), info.st_gid) != groups.end();
     }
     if ((info.st_mode & (member ? S_IWGRP : S_IWOTH)) == 0) {
         throw AtomicFile::Error(Kind::notYours, path_, EACCES);
