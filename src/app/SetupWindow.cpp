@@ -34,8 +34,8 @@ SetupWindow::SetupWindow(Parts parts, QObject *parent)
     model_ = std::make_unique<SetupWizardModel>(*wizard_);
     model_->onSignUp = parts_.onSignUp;
 
-    window_ = std::make_unique<QQuickWindow>();
-    QQuickWindow *window = window_.get();
+    window_ = std::make_unique<ViewWindow>();
+    ViewWindow *window = window_.get();
     window->setTitle(title);
     window->setFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                      Qt::WindowStaysOnTopHint);
@@ -61,9 +61,7 @@ SetupWindow::SetupWindow(Parts parts, QObject *parent)
                                component.errorString().trimmed());
         return;
     }
-    item->setParent(window);
-    item->setParentItem(window->contentItem());
-    item->setSize(size);
+    window->setView(item);
     content_ = item;
 }
 

@@ -2,6 +2,7 @@
 
 #include "setup/SetupGuide.h"
 #include "setup/SetupWizard.h"
+#include "ui/kit/ViewWindow.h"
 
 #include <QObject>
 #include <QPointer>
@@ -79,7 +80,7 @@ private:
     std::unique_ptr<APIClient> api_;
     std::unique_ptr<SetupWizard> wizard_;
     std::unique_ptr<SetupWizardModel> model_;
-    std::unique_ptr<QQuickWindow> window_;
+    std::unique_ptr<ViewWindow> window_;
     QPointer<QQuickItem> content_;
 };
 

@@ -11,6 +11,7 @@
 
 #include "agents/ToolPlugin.h"
 #include "app/AppQmlModules.h"
+#include "app/SetupWindow.h"
 #include "awake/AwakeEngine.h"
 #include "awake/AwakeModel.h"
 #include "awake/AwakePlace.h"
@@ -39,6 +40,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QProcess>
 #include <QQuickItem>
@@ -464,9 +466,10 @@ protected:
         entryFile.write("[Desktop Entry]\nType=Application\nName=Paseo\nExec=" + paseo.toUtf8() + " %U\n");
     }
 
-    AppDelegate &launch() {
+    // The setup guide stays shut unless `withGuide`, when "Open guide" opens it as in the app.
+    AppDelegate &launch(bool withGuide = false) {
         AppDelegate::Environment env = baseEnvironment();
-        env.showSetup = [](bool) {};
+        env.showSetup = withGuide ? std::function<void(bool)>() : [](bool) {};
         delegate = std::make_unique<AppDelegate>(std::move(env));
         QSignalSpy finished(delegate.get(), &AppDelegate::launchFinished);
         delegate->applicationDidFinishLaunching();
@@ -807,3 +810,120 @@ TEST_F(AppDelegateWalkTest, AProfileOpenedBeforeTheFirstScanFillsWhenItArrives) 
     }
     EXPECT_TRUE(waitUntil([&] { return pageKind() == QLatin1String("charter"); }, 20s)) << pageKind().toStdString();
 }
+
+namespace {
+
+// How the shell window goes: the guide opened from Settings (which closes it), the window closed as Alt+F4 asks
+// and opened again (the next one takes its place), or a sign-out.
+enum class Teardown { openGuide, closedAndOpenedAgain, signOut };
+
+std::string teardownName(const ::testing::TestParamInfo<Teardown> &info) {
+    switch (info.param) {
+    case Teardown::openGuide:
+        return "OpenGuide";
+    case Teardown::closedAndOpenedAgain:
+        return "ClosedAndOpenedAgain";
+    case Teardown::signOut:
+        return "SignOut";
+    }
+    return {};
+}
+
+class AppWindowTeardownTest : public AppDelegateWalkTest, public ::testing::WithParamInterface<Teardown> {
+protected:
+    // The first shown item named `name` on the page showing now.
+    QQuickItem *shownOnPage(const char *name) {
+        QList<QQuickItem *> shown;
+        if (QQuickItem *page = shownPage()) {
+            collectShown(page, shown);
+        }
+        for (QQuickItem *item : shown) {
+            if (item->objectName() == QLatin1String(name)) {
+                return item;
+            }
+        }
+        return nullptr;
+    }
+
+    // Presses `item` from the keyboard, as a user who tabbed to it does.
+    static void press(QQuickItem *item) {
+        item->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(item->window(), Qt::Key_Space);
+    }
+};
+
+} // namespace
+
+// Every settings tab and sub-page shown once, and kept while the others show; the Add-tool sheet opened and
+// closed; a screen reader reading along. Then the window goes, and whatever it showed goes with it cleanly:
+// under the address sanitizer a use of what the window took down ends the run.
+TEST_P(AppWindowTeardownTest, TheWindowGoesCleanlyWhateverItShowed) {
+    // The run on an X server of its own meets the real platform.
+    if (qgetenv("TARNWICK_TEST_PLATFORM") == "xcb") {
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    }
+    populateHome();
+    AppDelegate &app = launch(GetParam() == Teardown::openGuide);
+    shellWindow.show(DashboardPlace::dashboard());
+    const QPointer<QQuickWindow> window = shellWindow.window();
+    ASSERT_NE(window, nullptr);
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    for (const SettingsTab &tab :
+         {SettingsTab::preferences, SettingsTab::notifications, SoundsSettingsTab::key, SettingsTab::tools,
+          ScreensaverSettingsTab::key, SettingsTab::account, CostsSettingsTab::key, SettingsTab::about,
+          SettingsTab::diagnostics, SettingsTab::logs}) {
+        SCOPED_TRACE(tab.rawValue().toStdString());
+        shellWindow.show(SettingsPlace::of(tab));
+        ASSERT_TRUE(waitUntil([&] { return shownPage() != nullptr; }, 10s));
+        readAsScreenReader(window);
+        if (tab == SettingsTab::tools) {
+            QQuickItem *add = nullptr;
+            ASSERT_TRUE(waitUntil([&] { return (add = shownOnPage("addToolButton")) != nullptr; }, 10s));
+            auto *addPress = add->findChild<QQuickItem *>(QStringLiteral("settingsRowButtonPress"));
+            ASSERT_NE(addPress, nullptr);
+            press(addPress);
+            auto *sheet = shellWindow.content()->findChild<QObject *>(QStringLiteral("addToolSheetPopup"));
+            ASSERT_NE(sheet, nullptr);
+            // The sheet shows what can be added; with nothing left it closes by itself, with a line saying so.
+            ASSERT_TRUE(waitUntil([&] { return sheet->property("opened").toBool(); }, 10s));
+            readAsScreenReader(window);
+            auto *cancel = shellWindow.content()->findChild<QQuickItem *>(QStringLiteral("addToolSheetCancel"));
+            if (cancel != nullptr && cancel->isVisible()) {
+                press(cancel);
+            }
+            EXPECT_TRUE(waitUntil([&] { return !sheet->property("visible").toBool(); }, 10s));
+            readAsScreenReader(window);
+        }
+    }
+    // Back on General, where "Open guide" is: every other tab is kept, hidden.
+    shellWindow.show(SettingsPlace::of(SettingsTab::preferences));
+    ASSERT_TRUE(waitUntil([&] { return shownOnPage("setupGuideButton") != nullptr; }, 10s));
+    readAsScreenReader(window);
+
+    switch (GetParam()) {
+    case Teardown::openGuide:
+        press(shownOnPage("setupGuideButton")->findChild<QQuickItem *>(QStringLiteral("pillButtonPress")));
+        ASSERT_TRUE(waitUntil([&] { return app.setupWindow() != nullptr; }, 10s)) << "the guide never opened";
+        break;
+    case Teardown::closedAndOpenedAgain:
+        window->close();
+        shellWindow.show(DashboardPlace::dashboard());
+        break;
+    case Teardown::signOut:
+        runTask(app.signOut());
+        break;
+    }
+    EXPECT_TRUE(waitUntil([&] { return window.isNull(); }, 10s)) << "the window stays";
+    settle();
+
+    // The app lives on: its window opens again and shows a page.
+    shellWindow.show(DashboardPlace::dashboard());
+    ASSERT_NE(shellWindow.window(), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return shownPage() != nullptr; }, 10s));
+    readAsScreenReader(shellWindow.window());
+}
+
+INSTANTIATE_TEST_SUITE_P(ThreeWays, AppWindowTeardownTest,
+                         ::testing::Values(Teardown::openGuide, Teardown::closedAndOpenedAgain, Teardown::signOut),
+                         teardownName);

@@ -77,7 +77,9 @@ int main(int argc, char **argv) {
     tarnwick::test::TempHome processHome;
     tarnwick::test::QtMessageGuard::install();
 #ifdef TARNWICK_TEST_GUI
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen, unless the run sits on an X server of its own (tests/support/on-xvfb.sh), where the windows meet
+    // the real xcb platform.
+    qputenv("QT_QPA_PLATFORM", qgetenv("TARNWICK_TEST_PLATFORM") == "xcb" ? "xcb" : "offscreen");
     qputenv("QT_QUICK_BACKEND", "software");
 #ifdef TARNWICK_TEST_APPLICATION_WIDGETS
     QApplication app(argc, argv);

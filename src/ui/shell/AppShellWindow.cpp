@@ -5,6 +5,7 @@
 #include "service/DebugLog.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Palette.h"
+#include "ui/kit/ViewWindow.h"
 #include "ui/shell/AppShellModel.h"
 
 #include <QEvent>
@@ -136,8 +137,8 @@ void AppShellWindow::build(const ShellParts &fresh) {
     closed_ = false;
     builtWith_ = listedKeys(registry_, fresh);
 
-    window_ = std::make_unique<QQuickWindow>();
-    QQuickWindow *window = window_.get();
+    window_ = std::make_unique<ViewWindow>();
+    ViewWindow *window = window_.get();
     window->setTitle(QStringLiteral("Tarnwick"));
     window->setFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                      Qt::WindowCloseButtonHint);
@@ -171,14 +172,8 @@ void AppShellWindow::build(const ShellParts &fresh) {
     } else {
         // The view lives and dies with its window, and its model with it (after it, so that no binding of the
         // view reads a model already gone).
-        item->setParent(window);
         model->setParent(item);
-        item->setParentItem(window->contentItem());
-        item->setSize(window->contentItem()->size());
-        connect(window->contentItem(), &QQuickItem::widthChanged, item,
-                [item, window] { item->setWidth(window->contentItem()->width()); });
-        connect(window->contentItem(), &QQuickItem::heightChanged, item,
-                [item, window] { item->setHeight(window->contentItem()->height()); });
+        window->setView(item);
         content_ = item;
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/kit/ViewWindow.h"
 #include "ui/shell/AppShellModel.h"
 #include "ui/shell/ShellParts.h"
 #include "ui/shell/ShellPlace.h"
@@ -98,7 +99,7 @@ private:
 
     ShellRouter router_;
     ShellRegistry registry_;
-    std::unique_ptr<QQuickWindow> window_;
+    std::unique_ptr<ViewWindow> window_;
     QPointer<AppShellModel> model_;
     QPointer<QQuickItem> content_;
     // The features the window's view lists, by key, with the parts it was built with.
