@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
+#include <QFile>
 #include <QSignalSpy>
 
 #include <nlohmann/json.hpp>
@@ -277,12 +278,19 @@ TEST_F(ClaudeSignInNotifierWithServerTest, AnUnknownStatePostsNothing) {
 }
 
 TEST_F(ClaudeSignInNotifierWithServerTest, TwoEvaluationsWhileThePostWaitsPostOnce) {
+    // The first post is still under way for the next two evaluations, however fast the server is.
+    const QString gate = home.file(QStringLiteral("answer-now"));
+    holdNotifyUntil(server, gate);
     const ClaudeSignInState ended = ClaudeSignInState::ended(t0);
     evaluate(ended, t0);
+    // The held server answers nothing, not even the calls it logged, until the gate opens.
+    ASSERT_TRUE(notifier->isInFlight());
     evaluate(ended, t0);
     const ClaudeSignInState other = ClaudeSignInState::ended(t0.addSecs(3600));
     evaluate(other, t0);
     EXPECT_EQ(notifier->lastState(), other) << "evaluations in between still follow the state";
+    QFile release(gate);
+    ASSERT_TRUE(release.open(QIODevice::WriteOnly));
     settle();
     EXPECT_EQ(notifyCalls(server).size(), 1);
 }

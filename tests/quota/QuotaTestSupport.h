@@ -109,6 +109,19 @@ inline void makeRefusing(const DBusMock &mock) {
                    QStringLiteral("ret = ['body']")});
 }
 
+// Makes the server hold its answer to each Notify until `gate` exists: a test that needs a post still under way
+// while it goes on then does not depend on how fast the server answers.
+inline void holdNotifyUntil(const DBusMock &mock, const QString &gate) {
+    mock.callMock(notificationsPath, QStringLiteral("AddMethod"),
+                  {notificationsInterface, QStringLiteral("Notify"), QStringLiteral("susssasa{sv}i"),
+                   QStringLiteral("u"),
+                   QStringLiteral("import os, time\n"
+                                  "while not os.path.exists(%1):\n"
+                                  "    time.sleep(0.01)\n"
+                                  "ret = 7")
+                       .arg(QStringLiteral("'") + gate + QStringLiteral("'"))});
+}
+
 // The shared debug log's lines from the moment this was made: earlier tests of the same process wrote
 // into the same log, and their lines must not count. A fixture makes one before anything it tests.
 class DebugLogBaseline {
