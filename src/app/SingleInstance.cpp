@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QStringList>
 #include <QTimer>
 
 #include <algorithm>
@@ -46,11 +47,16 @@ bool isPrivateFolder(const QString &path) {
     return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
 }
 
+// Whether the path of a socket named `name` in `folder` fits a Unix socket's address.
+bool fitsSocketAddress(const QString &folder, const QString &name) {
+    const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + name);
+    return path.size() < qsizetype(sizeof(sockaddr_un::sun_path));
+}
+
 // Whether a socket named `name` can be made in `folder`: a folder this process may write in (a read-only mount
 // or another user's folder cannot take one), and a path that fits a Unix socket's address.
 bool canHoldSocket(const QString &folder, const QString &name) {
-    const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + name);
-    return QFileInfo(folder).isDir() && path.size() < qsizetype(sizeof(sockaddr_un::sun_path)) &&
+    return QFileInfo(folder).isDir() && fitsSocketAddress(folder, name) &&
            ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
 }
 
@@ -62,10 +68,22 @@ QString runtimeFolder(const QString &name) {
         return QDir::cleanPath(runtime);
     }
     // Without a session's runtime folder that can take the socket, one of our own in the shared temporary
-    // folder; someone else may have made that name first, so it counts only when it is ours and private.
-    const QString fallback = QDir::tempPath() + QStringLiteral("/tarnwick-runtime-") + userSuffix();
-    ::mkdir(QFile::encodeName(fallback).constData(), 0700);
-    return isPrivateFolder(fallback) && canHoldSocket(fallback, name) ? fallback : QString();
+    // folder; someone else may have made that name first, so it counts only when it is ours and private. A
+    // temporary folder too deep for a socket's address (a long TMPDIR) gives way to the system's /tmp, whose
+    // path always fits.
+    QStringList temporaries{QDir::tempPath()};
+    if (temporaries.constFirst() != QLatin1String("/tmp")) {
+        temporaries << QStringLiteral("/tmp");
+    }
+    for (const QString &temporary : std::as_const(temporaries)) {
+        const QString fallback = temporary + QStringLiteral("/tarnwick-runtime-") + userSuffix();
+        if (!fitsSocketAddress(fallback, name)) {
+            continue;
+        }
+        ::mkdir(QFile::encodeName(fallback).constData(), 0700);
+        return isPrivateFolder(fallback) && canHoldSocket(fallback, name) ? fallback : QString();
+    }
+    return {};
 }
 
 enum class PathState { absent, socket, other };

@@ -92,6 +92,14 @@ protected:
     TempHome home;
 };
 
+// The private folder of ours that stands in for a missing runtime folder when TMPDIR is `temporary`: in it, or in
+// /tmp when a socket's path under it would not fit a socket's address (108 bytes).
+QString privateFallback(const QString &temporary) {
+    const QString folder = QStringLiteral("/tarnwick-runtime-") + QString::number(::getuid());
+    const QByteArray socket = QFile::encodeName(temporary + folder + QLatin1Char('/') + SingleInstance::socketName());
+    return socket.size() < 108 ? temporary + folder : QStringLiteral("/tmp") + folder;
+}
+
 } // namespace
 
 // "-" and the first 16 hex digits of the SHA-256 of a home folder's path.
@@ -104,7 +112,8 @@ TEST_F(SingleInstanceTest, TheSocketIsPerUserAndHomeInTheRuntimeFolderAndPrivate
     const QString expected = qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/tarnwick-") +
                              QString::number(::getuid()) + homeDigest(home.path());
     EXPECT_EQ(SingleInstance::socketPath(), expected);
-    EXPECT_TRUE(expected.startsWith(home.path())) << "each test home has a runtime folder of its own";
+    EXPECT_TRUE(expected.startsWith(home.runtime() + QLatin1Char('/')))
+        << "each test home has a runtime folder of its own";
 
     SingleInstance instance;
     QString error;
@@ -158,7 +167,7 @@ TEST_F(SingleInstanceTest, WithoutARuntimeFolderAPrivateOneOfOursIsUsed) {
     const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
     qputenv("TMPDIR", QFile::encodeName(temporary));
     qunsetenv("XDG_RUNTIME_DIR");
-    const QString folder = temporary + QStringLiteral("/tarnwick-runtime-") + QString::number(::getuid());
+    const QString folder = privateFallback(temporary);
     EXPECT_EQ(SingleInstance::socketPath(), folder + QLatin1Char('/') + SingleInstance::socketName());
     struct stat info {};
     ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &info), 0);
@@ -169,6 +178,8 @@ TEST_F(SingleInstanceTest, WithoutARuntimeFolderAPrivateOneOfOursIsUsed) {
     SingleInstance instance;
     EXPECT_EQ(instance.listen(), SingleInstance::ListenResult::failed);
     EXPECT_EQ(SingleInstance::forward(sampleLink), SingleInstance::ForwardResult::noInstance);
+    // Ours again for whoever comes next (the folder may be the shared /tmp one).
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
     qputenv("TMPDIR", savedTmp);
     qputenv("XDG_RUNTIME_DIR", savedRuntime);
 }
@@ -178,7 +189,7 @@ TEST_F(SingleInstanceTest, WithoutARuntimeFolderAPrivateOneOfOursIsUsed) {
 TEST_F(SingleInstanceTest, ARuntimeFolderThatCannotHoldTheSocketGivesWayToAPrivateOneOfOurs) {
     const QString temporary = home.mkdir(QStringLiteral("tmp"));
     const ScopedEnvironment tmp("TMPDIR", QFile::encodeName(temporary));
-    const QString fallback = temporary + QStringLiteral("/tarnwick-runtime-") + QString::number(::getuid());
+    const QString fallback = privateFallback(temporary);
     const struct {
         const char *name;
         QString runtime;
@@ -212,6 +223,29 @@ TEST_F(SingleInstanceTest, ARuntimeFolderThatCannotHoldTheSocketGivesWayToAPriva
         ASSERT_TRUE(waitUntil([&] { return !received.isEmpty(); }));
         EXPECT_EQ(received, QList<QUrl>{QUrl(sampleLink)});
     }
+}
+
+// A temporary folder too deep for a socket's address, and no runtime folder: the system's /tmp holds our private
+// folder, where the listener and a forwarder meet.
+TEST_F(SingleInstanceTest, ATemporaryFolderTooDeepForASocketGivesWayToTmp) {
+    const QString deep = home.mkdir(QStringLiteral("deep/") + QString(100, QChar(u't')));
+    const ScopedEnvironment tmp("TMPDIR", QFile::encodeName(deep));
+    const ScopedEnvironment runtime("XDG_RUNTIME_DIR", std::nullopt);
+    const QString folder = QStringLiteral("/tmp/tarnwick-runtime-") + QString::number(::getuid());
+    EXPECT_EQ(SingleInstance::socketPath().toStdString(),
+              (folder + QLatin1Char('/') + SingleInstance::socketName()).toStdString());
+    struct stat info {};
+    ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    SingleInstance instance;
+    QString error;
+    ASSERT_EQ(instance.listen(&error), SingleInstance::ListenResult::listening) << error.toStdString();
+    QList<QUrl> received;
+    QObject::connect(&instance, &SingleInstance::urlReceived, [&](const QUrl &url) { received.append(url); });
+    EXPECT_EQ(forwardOffThread(sampleLink).result, SingleInstance::ForwardResult::delivered);
+    ASSERT_TRUE(waitUntil([&] { return !received.isEmpty(); }));
+    EXPECT_EQ(received, QList<QUrl>{QUrl(sampleLink)});
 }
 
 TEST_F(SingleInstanceTest, AForwardedLinkReachesTheRunningInstance) {

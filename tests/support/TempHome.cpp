@@ -22,7 +22,17 @@ TempHome::TempHome()
     // Removed by the destructor, which allows for late writers (see there).
     dir_.setAutoRemove(false);
     const QString home = QFileInfo(dir_.path()).canonicalFilePath();
-    const QString runtime = home + QStringLiteral("/.run");
+    // Sockets live in the runtime folder, and a socket's path holds at most 107 bytes: under a long TMPDIR the
+    // folder inside the home would be too deep for them, so it is a short one of its own in /tmp instead.
+    QString runtime = home + QStringLiteral("/.run");
+    if (QFile::encodeName(runtime).size() > maxRuntimeBytes) {
+        shortRuntime_.emplace(QStringLiteral("/tmp/tarnwick-run-XXXXXX"));
+        if (!shortRuntime_->isValid()) {
+            throw std::runtime_error("could not create a temporary runtime folder");
+        }
+        runtime = QFileInfo(shortRuntime_->path()).canonicalFilePath();
+    }
+    runtime_ = runtime;
     QDir().mkpath(runtime);
     ::chmod(QFile::encodeName(runtime).constData(), 0700);
     set("TARNWICK_HOME", home);

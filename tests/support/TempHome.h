@@ -10,7 +10,8 @@
 namespace tarnwick::test {
 
 // A temporary home folder for one test. Points TARNWICK_HOME, HOME and the XDG folders into it (and
-// XDG_RUNTIME_DIR at a private 0700 folder inside it), and puts the old values back when it goes away.
+// XDG_RUNTIME_DIR at a private 0700 folder inside it, or in /tmp when TMPDIR is too deep for a socket's path),
+// and puts the old values back when it goes away.
 // The test main makes one for the whole process too, so no test can reach the real home folder.
 class TempHome {
 public:
@@ -20,6 +21,8 @@ public:
     TempHome &operator=(const TempHome &) = delete;
 
     QString path() const;
+    // The private runtime folder XDG_RUNTIME_DIR names.
+    QString runtime() const { return runtime_; }
     // The absolute path of `relative` inside the home folder.
     QString file(const QString &relative) const;
     // Writes `bytes` to `relative`, creating its folders; returns the absolute path.
@@ -34,7 +37,11 @@ public:
 
 private:
     void set(const char *name, const QString &value);
+    // The longest runtime folder's path that leaves room for the sockets made in it.
+    static constexpr qsizetype maxRuntimeBytes = 40;
     QTemporaryDir dir_;
+    std::optional<QTemporaryDir> shortRuntime_;
+    QString runtime_;
     std::map<QByteArray, std::optional<QByteArray>> saved_;
 };
 
