@@ -1,6 +1,7 @@
 #include "agents/ClaudeCodeBandSection.h"
 
 #include "SettingsStyle.h"
+#include "agents/ClaudeCodePresence.h"
 #include "platform/FolderSwap.h"
 #include "service/DebugLog.h"
 #include "service/FireAndForget.h"
@@ -69,8 +70,8 @@ std::vector<ClaudeCodeBandSection::Row> ClaudeCodeBandSection::rowList() const {
                            QStringLiteral("This build of Tarnwick doesn't include the band.")));
         break;
     case Kind::claudeMissing:
-        rows.push_back(row(SettingsStyle::Neutral, QStringLiteral("The claude command isn't on this computer"),
-                           QStringLiteral("The band lives inside Claude Code. Install it, and it can be added here.")));
+        rows.push_back(
+            row(SettingsStyle::Neutral, ClaudeCodePresence::missingTitle(), ClaudeCodePresence::missingDetail()));
         break;
     case Kind::notInstalled: {
         Row notAdded =

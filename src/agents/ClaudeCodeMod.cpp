@@ -1,11 +1,11 @@
 #include "agents/ClaudeCodeMod.h"
 
+#include "agents/ClaudeCodePresence.h"
 #include "platform/FolderSwap.h"
 #include "platform/Paths.h"
 #include "platform/ProcessRunner.h"
 #include "platform/RegularFile.h"
 #include "platform/TreeRemoval.h"
-#include "quota/FindClaudeCLI.h"
 #include "usage/WorkerTask.h"
 
 #include <QDir>
@@ -156,7 +156,7 @@ QString ClaudeCodeMod::Failure::userText() const {
     case Kind::claudeSaid:
         return QStringLiteral("Claude Code said: ") + said_;
     case Kind::claudeMissing:
-        return QStringLiteral("The claude command isn't on this computer.");
+        return ClaudeCodePresence::missingTitle() + QLatin1Char('.');
     case Kind::notBundled:
         return QStringLiteral("This build of Tarnwick doesn't include the Claude Code band.");
     }
@@ -208,7 +208,8 @@ ClaudeCodeMod::Runner ClaudeCodeMod::runnerFor(QString path) {
 }
 
 QCoro::Task<ClaudeCodeMod> ClaudeCodeMod::standard() {
-    const std::optional<QString> path = co_await findClaudeCLI();
+    // Found as every page finds Claude Code: without the command the band is never offered as addable.
+    const std::optional<QString> path = co_await ClaudeCodePresence::findCommand();
     std::optional<Runner> runner;
     if (path) {
         runner = runnerFor(*path);

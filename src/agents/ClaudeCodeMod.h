@@ -67,7 +67,7 @@ public:
                   std::optional<Runner> claude);
 
     // The standard value: the band in the app's data folder, the copy under Application Support, the crew
-    // portraits and a runner for the claude command line when findClaudeCLI() finds one.
+    // portraits and a runner for the claude command line when ClaudeCodePresence finds one.
     static QCoro::Task<ClaudeCodeMod> standard();
     // The same without a runner (the launch refresh never starts Claude Code).
     static ClaudeCodeMod standardWithoutRunner();

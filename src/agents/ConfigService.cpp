@@ -1,6 +1,7 @@
 #include "agents/ConfigService.h"
 
 #include "agents/AgentFiles.h"
+#include "agents/ClaudeCodePresence.h"
 #include "agents/ClaudeSettingsFile.h"
 #include "agents/SourceList.h"
 #include "platform/Clock.h"
@@ -78,7 +79,7 @@ QCoro::Task<QList<ConfigService::ConfiguredSource>> unconfiguredList(ConfigServi
         result.append({type, ConfigService::displayName(type), QString()});
     };
     if (!claudeConnected) {
-        if (co_await service.isInstalled(QStringLiteral(".claude"), QStringLiteral("claude"))) {
+        if (co_await service.isClaudeCodeInstalled()) {
             add(ConfigService::claudeCodeType);
         }
     }
@@ -263,8 +264,17 @@ QCoro::Task<bool> ConfigService::isInstalled(QString folder, QString command) co
     return installedTest(inHome(folder), std::move(command), dependencies_.commandLookup);
 }
 
+// Claude Code's presence has one rule for every page (ClaudeCodePresence): here its token-tracking half, the
+// folder or else the command, the command looked up as the band's pages look it up.
 QCoro::Task<bool> ConfigService::isClaudeCodeInstalled() const {
-    return isInstalled(QStringLiteral(".claude"), QStringLiteral("claude"));
+    ClaudeCodePresence::Finder finder;
+    if (const CommandLookup lookup = dependencies_.commandLookup) {
+        finder = [lookup]() -> QCoro::Task<std::optional<QString>> {
+            const bool found = co_await lookup(QStringLiteral("claude"));
+            co_return found ? std::optional<QString>(QStringLiteral("claude")) : std::nullopt;
+        };
+    }
+    return ClaudeCodePresence::tracksTokensIn(homeDirectory_, std::move(finder));
 }
 
 QCoro::Task<bool> ConfigService::isCodexInstalled() const {

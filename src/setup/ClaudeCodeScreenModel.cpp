@@ -1,6 +1,7 @@
 #include "ClaudeCodeScreenModel.h"
 
 #include "SetupGuide.h"
+#include "agents/ClaudeCodePresence.h"
 
 namespace tarnwick {
 
@@ -52,7 +53,7 @@ QString ClaudeCodeScreenModel::rowTitle() const {
     case Kind::switchedOff:
         return QStringLiteral("Switched off in Claude Code");
     case Kind::claudeMissing:
-        return QStringLiteral("The claude command isn't on this computer");
+        return ClaudeCodePresence::missingTitle();
     case Kind::notBundled:
         return QStringLiteral("Not in this build");
     case Kind::notInstalled:

@@ -5,7 +5,7 @@ import QtQuick
 import QtQuick.Layouts
 
 // The nudge towards the Claude Code band: what it shows, a close button that hides it for good, and the add
-// button.
+// button with, while Claude Code isn't on this computer, the reason it can't be pressed.
 Rectangle {
     id: nudge
 
@@ -63,11 +63,26 @@ Rectangle {
                 }
             }
         }
+        // Pressable only while Claude Code's command is here; else the line under it says why, as Tools does.
         SettingsPill {
             objectName: "nudgeAdd"
             title: nudge.page.nudgeAction
             prominent: true
+            enabled: nudge.page.nudgeActionEnabled
+            opacity: enabled ? 1 : 0.5
             action: () => nudge.page.addClaudeCodeBand()
+        }
+        Text {
+            objectName: "nudgeNote"
+            visible: text.length > 0
+            text: nudge.page.nudgeNote
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font: BrandFonts.sans(12.5)
+            color: Palette.secondaryText
+            Layout.fillWidth: true
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
     }
 }

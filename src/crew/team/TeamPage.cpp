@@ -1,5 +1,6 @@
 #include "crew/team/TeamPage.h"
 
+#include "agents/ClaudeCodePresence.h"
 #include "crew/engine/CrewCalendarMonitor.h"
 #include "crew/team/RelativeAge.h"
 #include "crew/team/TeamDateTexts.h"
@@ -172,6 +173,13 @@ bool TeamPage::showsBandNudge(bool dismissed, const TeamSnapshot &snapshot, cons
         return false;
     }
     return !QFileInfo::exists(installedBand);
+}
+
+QString TeamPage::nudgeNote(std::optional<bool> claudeFound) {
+    if (claudeFound.value_or(true)) {
+        return {};
+    }
+    return ClaudeCodePresence::missingTitle() + QStringLiteral(". ") + ClaudeCodePresence::missingDetail();
 }
 
 QString DigestCard::pillText(qint64 count) {

@@ -71,6 +71,12 @@ struct TeamPage {
     }
     static QString nudgeCloseName() { return QStringLiteral("Don't show this again"); }
     static QString nudgeAction() { return QStringLiteral("Add to Claude Code"); }
+    // Whether the nudge's "Add to Claude Code" can be pressed, by whether Claude Code is on this computer
+    // (ClaudeCodePresence::found(); nothing while that is being asked): only with its command, which adds the band.
+    static bool nudgeActionEnabled(std::optional<bool> claudeFound) { return claudeFound.value_or(false); }
+    // The line under the nudge's button: nothing unless Claude Code is known to be missing, then what the Tools
+    // page says of it, in its words.
+    static QString nudgeNote(std::optional<bool> claudeFound);
     static QString emptyTitle() { return QStringLiteral("The town is looking for work"); }
     static QString emptyText() {
         return QStringLiteral("Each keeps a profile and a memory between sessions, so they remember what you "

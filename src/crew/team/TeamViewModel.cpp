@@ -1,5 +1,6 @@
 #include "crew/team/TeamViewModel.h"
 
+#include "agents/ClaudeCodePresence.h"
 #include "community/CommunityCatalog.h"
 #include "community/CommunitySubmissions.h"
 #include "crew/engine/CrewCalendarMonitor.h"
@@ -10,7 +11,6 @@
 #include "crew/views/CrewPlace.h"
 #include "platform/Paths.h"
 #include "platform/Preferences.h"
-#include "quota/FindClaudeCLI.h"
 #include "service/FireAndForget.h"
 
 #include <QDateTime>
@@ -50,7 +50,7 @@ QCoro::Task<void> ruleFinding(QPointer<TeamMonitor> monitor, QString line, CrewF
 TeamViewModel::TeamViewModel(TeamMonitor *monitor, CrewCalendarMonitor *calendar, platform::Preferences &preferences,
                              Band band, QObject *parent)
     : QObject(parent), monitor_(monitor), calendar_(calendar), preferences_(preferences), band_(std::move(band)),
-      findCLI_([] { return findClaudeCLI(); }),
+      findCLI_([] { return ClaudeCodePresence::findCommand(); }),
       placesFile_(platform::Paths::applicationSupport() + QStringLiteral("/Crew/project-places.json")) {
     now_ = static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000;
     const auto redraw = [this] { rebuild(); };
@@ -88,6 +88,7 @@ void TeamViewModel::setLibrary(CommunityCatalog *library, CommunitySubmissions *
 }
 
 void TeamViewModel::appeared() {
+    fireAndForget(checkClaudeCode());
     if (library_ || submissions_) {
         fireAndForget(runLibraryRefresh());
     }
@@ -388,6 +389,27 @@ bool TeamViewModel::showsBandNudge() const {
     }
     const bool dismissed = preferences_.boolValue(nudgeKey).value_or(false);
     return TeamPage::showsBandNudge(dismissed, *monitor_->snapshot(), band_.bundled, band_.installed);
+}
+
+void TeamViewModel::addClaudeCodeBand() {
+    // The band is added through Claude Code's command: without it the offer stays closed, as the Tools page says.
+    if (nudgeActionEnabled()) {
+        send(QStringLiteral("addClaudeCodeBand"));
+    }
+}
+
+QCoro::Task<void> TeamViewModel::checkClaudeCode() {
+    const QPointer<TeamViewModel> self = this;
+    const quint64 mine = ++claudeChecks_;
+    const std::optional<QString> command = co_await ClaudeCodePresence::findCommand(findCLI_);
+    if (!self || mine != self->claudeChecks_) {
+        co_return;
+    }
+    const bool found = command.has_value();
+    if (self->claudeFound_ != found) {
+        self->claudeFound_ = found;
+        emit self->changed();
+    }
 }
 
 void TeamViewModel::dismissBandNudge() {

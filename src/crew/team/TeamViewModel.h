@@ -76,6 +76,8 @@ class TeamViewModel : public QObject {
     Q_PROPERTY(QString nudgeText READ nudgeText CONSTANT)
     Q_PROPERTY(QString nudgeCloseName READ nudgeCloseName CONSTANT)
     Q_PROPERTY(QString nudgeAction READ nudgeAction CONSTANT)
+    Q_PROPERTY(bool nudgeActionEnabled READ nudgeActionEnabled NOTIFY changed)
+    Q_PROPERTY(QString nudgeNote READ nudgeNote NOTIFY changed)
     Q_PROPERTY(QVariantList emptyFaces READ emptyFaces CONSTANT)
     Q_PROPERTY(QString emptyTitle READ emptyTitle CONSTANT)
     Q_PROPERTY(QString emptyText READ emptyText CONSTANT)
@@ -106,7 +108,8 @@ public:
     void setLibrary(CommunityCatalog *library, CommunitySubmissions *submissions);
     // Where the page's actions go (nowhere until set).
     void setPerform(Perform perform) { perform_ = std::move(perform); }
-    // The claude lookup of "Prepare a digest" (findClaudeCLI() unless replaced).
+    // The claude lookup of "Prepare a digest" and of the band nudge (as ClaudeCodePresence looks, findClaudeCLI(),
+    // unless replaced).
     void setFindCLI(FindCLI find) { findCLI_ = std::move(find); }
     // The places project-places.json records; read afresh on every lookup.
     void setPlacesFile(QString path) { placesFile_ = std::move(path); }
@@ -151,6 +154,10 @@ public:
     QString nudgeText() const { return TeamPage::nudgeText(); }
     QString nudgeCloseName() const { return TeamPage::nudgeCloseName(); }
     QString nudgeAction() const { return TeamPage::nudgeAction(); }
+    // Whether Claude Code's command was found when the page last appeared; nothing before the first answer.
+    std::optional<bool> claudeFound() const { return claudeFound_; }
+    bool nudgeActionEnabled() const { return TeamPage::nudgeActionEnabled(claudeFound_); }
+    QString nudgeNote() const { return TeamPage::nudgeNote(claudeFound_); }
     // The first roles of the catalog, as {face, name}.
     QVariantList emptyFaces() const;
     QString emptyTitle() const { return TeamPage::emptyTitle(); }
@@ -164,8 +171,8 @@ public:
     Q_INVOKABLE double listMaxHeight(double screenHeight) const;
     // The popover opened: every row closed.
     Q_INVOKABLE void popoverOpened();
-    // The page came into view: the library is read again when an hour has passed, then the submissions when
-    // ten minutes have.
+    // The page came into view: Claude Code's presence is asked again (for the band nudge), the library is read
+    // again when an hour has passed, then the submissions when ten minutes have.
     Q_INVOKABLE void appeared();
     Q_INVOKABLE void toggleDigest();
     Q_INVOKABLE void ignoreDecisions();
@@ -177,7 +184,10 @@ public:
     Q_INVOKABLE void hireCrew() { send(QStringLiteral("hireCrew")); }
     Q_INVOKABLE void crewDigest() { send(QStringLiteral("crewDigest")); }
     Q_INVOKABLE void crewCalendar() { send(QStringLiteral("crewCalendar")); }
-    Q_INVOKABLE void addClaudeCodeBand() { send(QStringLiteral("addClaudeCodeBand")); }
+    // The nudge's offer, sent only while it can be pressed.
+    Q_INVOKABLE void addClaudeCodeBand();
+    // Asks whether Claude Code is on this computer; the answer of the ask started last is kept.
+    QCoro::Task<void> checkClaudeCode();
 
 signals:
     void changed();
@@ -203,6 +213,8 @@ private:
     std::optional<qint64> weekTokens_;
     double now_ = 0;
     std::optional<QString> expanded_;
+    std::optional<bool> claudeFound_;
+    quint64 claudeChecks_ = 0;
     FindCLI findCLI_;
     Perform perform_;
     QString placesFile_;

@@ -283,6 +283,9 @@ TEST_F(TeamViewTest, WithoutACalendarRowsGetNoGiveAndNoStartNow) {
 
 TEST_F(TeamViewTest, ThePagesOwnControlsSendTheirActions) {
     TeamViewModel page(&monitor, nullptr, preferences, band(false));
+    // Claude Code is here: the band nudge's offer can be pressed.
+    page.setFindCLI([]() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("/usr/local/bin/claude"); });
+    runTask(page.checkClaudeCode());
     QStringList actions;
     page.setPerform([&](const QString &kind, const QVariant &payload) { actions.append(sent(kind, payload)); });
     page.hireCrew();
