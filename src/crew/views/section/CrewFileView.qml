@@ -253,6 +253,8 @@ Rectangle {
                 color: Kit.Palette.tertiaryText
                 Accessible.role: Accessible.StaticText
                 Accessible.name: fullText
+                // Selectable, never edited: Qt 6.4 leaves a TextEdit's editable state on whatever its role says.
+                Accessible.editable: false
 
                 TextMetrics {
                     id: pathMetrics
