@@ -57,6 +57,19 @@ QQuickItem *shownNamed(QQuickWindow *window, const char *name) {
     return shownNamed(window->contentItem(), name);
 }
 
+// What Qt 6.4 does to a TextEdit made while a screen reader's bridge is on (offscreen there is none to be on): it
+// gives the text its accessible role, its own (an editable text) unless one was set, and its read-only state.
+void setUpAsWithAReader(QQuickItem *text) {
+    for (QObject *child : text->children()) {
+        if (child->inherits("QQuickAccessibleAttached")) {
+            if (child->property("role").toInt() == QAccessible::NoRole) {
+                child->setProperty("role", static_cast<int>(QAccessible::EditableText));
+            }
+            child->setProperty("readOnly", text->property("readOnly"));
+        }
+    }
+}
+
 void collectTextEdits(QQuickItem *item, QList<QQuickItem *> &found) {
     if (item == nullptr || !item->isVisible()) {
         return;
@@ -241,6 +254,9 @@ TEST_F(AppSoundsAboutTest, TheProfilesTextsAreReadOnlyNotEditable) {
             return texts.size() >= 2;
         },
         20s));
+    for (QQuickItem *text : texts) {
+        setUpAsWithAReader(text);
+    }
     for (QQuickItem *text : texts) {
         SCOPED_TRACE(text->property("text").toString().left(40).toStdString());
         QAccessibleInterface *face = QAccessible::queryAccessibleInterface(text);

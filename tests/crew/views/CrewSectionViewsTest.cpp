@@ -215,6 +215,19 @@ TEST(CrewSectionViewsTest, TheProfilesLinksOpenTheMemoryAndTheTasks) {
 
 namespace {
 
+// What Qt 6.4 does to a TextEdit made while a screen reader's bridge is on (offscreen there is none to be on): it
+// gives the text its accessible role, its own (an editable text) unless one was set, and its read-only state.
+void setUpAsWithAReader(QQuickItem *text) {
+    for (QObject *child : text->children()) {
+        if (child->inherits("QQuickAccessibleAttached")) {
+            if (child->property("role").toInt() == QAccessible::NoRole) {
+                child->setProperty("role", static_cast<int>(QAccessible::EditableText));
+            }
+            child->setProperty("readOnly", text->property("readOnly"));
+        }
+    }
+}
+
 void collectTextEdits(QQuickItem *root, QList<QQuickItem *> &found) {
     for (QQuickItem *child : root->childItems()) {
         if (child->isVisible() && child->inherits("QQuickTextEdit")) {
@@ -229,7 +242,6 @@ void collectTextEdits(QQuickItem *root, QList<QQuickItem *> &found) {
 // The profile's words can be selected but never edited: a screen reader, its bridge on, hears each of its texts
 // (and the file's path under it) as read-only, never as editable.
 TEST(CrewSectionViewsTest, TheProfilesTextsAreReadOnlyToAScreenReader) {
-    QAccessible::setActive(true);
     const auto off = qScopeGuard([] { QAccessible::setActive(false); });
     TempHome home;
     TeamMember wren;
@@ -255,6 +267,10 @@ TEST(CrewSectionViewsTest, TheProfilesTextsAreReadOnlyToAScreenReader) {
     ASSERT_GE(texts.size(), 2) << "the lead and the list at least";
     if (QQuickItem *path = part(view, "crewFilePath")) {
         texts << path;
+    }
+    QAccessible::setActive(true);
+    for (QQuickItem *text : texts) {
+        setUpAsWithAReader(text);
     }
     for (QQuickItem *text : texts) {
         SCOPED_TRACE(text->property("text").toString().left(40).toStdString());
