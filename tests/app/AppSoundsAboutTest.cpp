@@ -84,9 +84,10 @@ void collectTextEdits(QQuickItem *item, QList<QQuickItem *> &found) {
 
 QString focusName(QQuickWindow *window) {
     QQuickItem *focused = window->activeFocusItem();
-    return focused == nullptr ? QStringLiteral("nothing")
-                              : (focused->objectName().isEmpty() ? QString::fromLatin1(focused->metaObject()->className())
-                                                                 : focused->objectName());
+    return focused == nullptr
+               ? QStringLiteral("nothing")
+               : (focused->objectName().isEmpty() ? QString::fromLatin1(focused->metaObject()->className())
+                                                  : focused->objectName());
 }
 
 // A crew member's charter as the hire page writes it, with a list and a paragraph under the lead.

@@ -590,8 +590,9 @@ TEST(SoundsPage, AToolSwitchSaysItsStateAndKeepsTheFocusThroughAPress) {
         QQuickItem *after = toolSwitchNamed(host.root, QString::fromLatin1(c.tool));
         ASSERT_NE(after, nullptr);
         EXPECT_EQ(window->activeFocusItem(), after)
-            << "the focus is on " << (window->activeFocusItem() ? window->activeFocusItem()->objectName().toStdString()
-                                                                 : std::string("nothing"));
+            << "the focus is on "
+            << (window->activeFocusItem() ? window->activeFocusItem()->objectName().toStdString()
+                                          : std::string("nothing"));
         QQuickItem *ring = part(after, "lanternFocusRing");
         ASSERT_NE(ring, nullptr);
         EXPECT_TRUE(ring->isVisible());

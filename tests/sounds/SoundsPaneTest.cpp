@@ -169,16 +169,16 @@ TEST(SoundsPaneRules, TheStripShowsWholeTilesBetweenThePageMargins) {
         int count;
         double strip;
     } cases[] = {
-        {680, 8, 566},  {630, 8, 566},  {629, 8, 424},  {1000, 8, 850}, {1200, 8, 1134}, {1600, 8, 1134},
-        {1400, 3, 424}, {200, 8, 140},  {0, 8, 140},    {-50, 8, 140},  {680, 0, 140},   {204, 8, 140},
-        {346, 8, 282},  {345, 8, 140},
+        {680, 8, 566}, {630, 8, 566}, {629, 8, 424}, {1000, 8, 850}, {1200, 8, 1134}, {1600, 8, 1134}, {1400, 3, 424},
+        {200, 8, 140}, {0, 8, 140},   {-50, 8, 140}, {680, 0, 140},  {204, 8, 140},   {346, 8, 282},   {345, 8, 140},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.page);
         const double strip = SoundsPane::stripWidth(c.page, c.count);
         EXPECT_DOUBLE_EQ(strip, c.strip);
         // A whole number of tiles and gaps.
-        const double tiles = (strip + SoundsPane::tileSpacing()) / (SoundsPane::tileWidth() + SoundsPane::tileSpacing());
+        const double tiles =
+            (strip + SoundsPane::tileSpacing()) / (SoundsPane::tileWidth() + SoundsPane::tileSpacing());
         EXPECT_DOUBLE_EQ(tiles, std::round(tiles));
         if (c.page - 2 * SoundsPane::pageMargin >= SoundsPane::tileWidth()) {
             EXPECT_LE(SoundsPane::stripX() + strip, c.page - SoundsPane::pageMargin);

@@ -253,7 +253,7 @@ Rectangle {
                 color: Kit.Palette.tertiaryText
                 Accessible.role: Accessible.StaticText
                 Accessible.name: fullText
-                // Selectable, never edited: Qt 6.4 leaves a TextEdit's editable state on whatever its role says.
+                // Selectable, never edited: in Qt 6.4 a TextEdit's own role would tell a screen reader it is editable.
                 Accessible.editable: false
 
                 TextMetrics {
