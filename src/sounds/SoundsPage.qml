@@ -49,7 +49,8 @@ SettingsPageFrame {
 
     // A tool's switch pressed: it holds the focus through the change. Sounds turning on or off move the tools
     // card, which is built anew in its other place; the new switch of the same tool takes the focus back there
-    // (see the cards' onLoaded), so the user stays on the switch they pressed and hears its new state.
+    // (see the cards' onLoaded), so the user stays on the switch they pressed and hears its new state. A tool
+    // turned off that is not found here leaves the list: the focus goes to the first switch then.
     property string toolInHand
     function toggleTool(toolSwitch) {
         const tool = toolSwitch.row.tool;
@@ -57,6 +58,11 @@ SettingsPageFrame {
         page.toolInHand = tool;
         page.pane.toggleTool(tool, toolSwitch.row.on);
         page.toolInHand = "";
+        const card = page.soundsOn ? toolsLast.item : toolsFirst.item;
+        const holder = card ? (card.switchFor(tool) || card.firstSwitch()) : null;
+        if (holder && !holder.activeFocus) {
+            holder.forceActiveFocus();
+        }
     }
     function takeBackFocus(card) {
         const toolSwitch = card && page.toolInHand.length > 0 ? card.switchFor(page.toolInHand) : null;
@@ -292,6 +298,7 @@ SettingsPageFrame {
         spacing: 18
 
         Loader {
+            id: toolsFirst
             objectName: "soundsToolsFirst"
             active: !page.soundsOn
             visible: active
@@ -478,6 +485,7 @@ SettingsPageFrame {
         }
 
         Loader {
+            id: toolsLast
             objectName: "soundsToolsLast"
             active: page.soundsOn
             visible: active
@@ -672,6 +680,9 @@ SettingsPageFrame {
                     }
                 }
                 return null;
+            }
+            function firstSwitch() {
+                return switchRepeater.count > 0 ? switchRepeater.itemAt(0) : null;
             }
 
             Column {

@@ -554,17 +554,25 @@ TEST(SoundsPage, AToolSwitchSaysItsStateAndKeepsTheFocusThroughAPress) {
         bool soundsOn;
         const char *tool;
         Press press;
+        bool codexFound = true;
+        // Where the focus ends: the pressed tool's switch, unless the press took it off the list.
+        const char *holder = nullptr;
     } cases[] = {
         {"Space turns sounds on", false, "Claude Code", Press::space},
         {"Return turns sounds off", true, "Claude Code", Press::returnKey},
         {"a click turns sounds on", false, "Claude Code", Press::click},
         {"Space adds a tool", true, "Codex", Press::space},
         {"a click turns the only tool off", true, "Claude Code", Press::click},
+        {"a tool not found here leaves the list", true, "Codex", Press::space, false, "Claude Code"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        Host host(c.soundsOn ? soundsOn() : SoundCueSettings::defaults());
-        host.codexFound = true;
+        SoundCueSettings settings = c.soundsOn ? soundsOn() : SoundCueSettings::defaults();
+        if (!c.codexFound) {
+            settings.tools.insert(SoundTool::codex);
+        }
+        Host host(settings);
+        host.codexFound = c.codexFound;
         ASSERT_NE(host.load(), nullptr);
         QQuickWindow *window = host.root->window();
         window->requestActivate();
@@ -577,7 +585,7 @@ TEST(SoundsPage, AToolSwitchSaysItsStateAndKeepsTheFocusThroughAPress) {
         EXPECT_EQ(face->role(), QAccessible::CheckBox);
         EXPECT_TRUE(face->state().checkable);
         const bool wasOn = face->state().checked;
-        EXPECT_EQ(wasOn, c.soundsOn && QByteArray(c.tool) == "Claude Code");
+        EXPECT_EQ(wasOn, c.soundsOn && (QByteArray(c.tool) == "Claude Code" || !c.codexFound));
 
         if (c.press == Press::click) {
             host.click(before);
@@ -587,7 +595,8 @@ TEST(SoundsPage, AToolSwitchSaysItsStateAndKeepsTheFocusThroughAPress) {
             QCoreApplication::processEvents();
         }
         EXPECT_EQ(host.pane->applyCount(), 1);
-        QQuickItem *after = toolSwitchNamed(host.root, QString::fromLatin1(c.tool));
+        const QString holder = QString::fromLatin1(c.holder != nullptr ? c.holder : c.tool);
+        QQuickItem *after = toolSwitchNamed(host.root, holder);
         ASSERT_NE(after, nullptr);
         EXPECT_EQ(window->activeFocusItem(), after)
             << "the focus is on "
@@ -598,11 +607,15 @@ TEST(SoundsPage, AToolSwitchSaysItsStateAndKeepsTheFocusThroughAPress) {
         EXPECT_TRUE(ring->isVisible());
         QAccessibleInterface *now = QAccessible::queryAccessibleInterface(after);
         ASSERT_NE(now, nullptr);
-        EXPECT_EQ(now->state().checked, !wasOn);
+        if (c.holder == nullptr) {
+            EXPECT_EQ(now->state().checked, !wasOn);
+        } else {
+            EXPECT_EQ(toolSwitchNamed(host.root, QString::fromLatin1(c.tool)), nullptr);
+        }
         EXPECT_TRUE(now->state().focused);
         // Still there once whatever the change queued has run.
         runQueued();
-        EXPECT_EQ(window->activeFocusItem(), toolSwitchNamed(host.root, QString::fromLatin1(c.tool)));
+        EXPECT_EQ(window->activeFocusItem(), toolSwitchNamed(host.root, holder));
     }
 }
 
