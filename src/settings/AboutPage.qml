@@ -20,6 +20,9 @@ SettingsPageFrame {
     component TitleDetail: ColumnLayout {
         property string title
         property string detail
+        /// Whether the texts are read out by themselves: not inside a row button, which says them as its name and
+        /// description already (a screen reader would say each twice).
+        property bool readOut: true
         Layout.fillWidth: true
         spacing: 3
 
@@ -33,6 +36,7 @@ SettingsPageFrame {
             // In the accessibility tree, so that a row's words are read out and not only its button.
             Accessible.role: Accessible.StaticText
             Accessible.name: text
+            Accessible.ignored: !parent.readOut
         }
         Text {
             Layout.fillWidth: true
@@ -43,6 +47,7 @@ SettingsPageFrame {
             color: LanternPalette.secondaryText
             Accessible.role: Accessible.StaticText
             Accessible.name: text
+            Accessible.ignored: !parent.readOut
         }
     }
 
@@ -82,6 +87,7 @@ SettingsPageFrame {
                 TitleDetail {
                     title: link.title
                     detail: link.detail
+                    readOut: false
                 }
                 LineGlyph {
                     pathData: Glyphs.symbol("chevron.right")

@@ -2,7 +2,9 @@ import Tarnwick.Kit
 import QtQuick
 
 // One agent's capsule switch on the Sounds page: ink-filled with a live dot while on, outlined while off. The
-// whole capsule takes clicks; the row's texts come from the page model.
+// whole capsule takes clicks; the row's texts come from the page model. A screen reader meets it as a check box
+// with its state (Qt 6.4 reads a checkable button out as a plain push button, its state unsaid), and its Toggle
+// works it as a click does.
 //
 //     SoundToolSwitch { row: modelData; action: () => pane.toggleTool(modelData.tool, modelData.on) }
 LanternPress {
@@ -20,10 +22,11 @@ LanternPress {
         height: toolSwitch.height
         radius: toolSwitch.height / 2
     }
+    Accessible.role: Accessible.CheckBox
     Accessible.name: row.accessibleName || ""
     Accessible.checkable: true
     Accessible.checked: on
-    Accessible.selected: on
+    Accessible.onToggleAction: toolSwitch.activate()
 
     Rectangle {
         objectName: "soundToolSwitchFill"

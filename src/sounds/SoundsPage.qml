@@ -47,6 +47,30 @@ SettingsPageFrame {
         }
     }
 
+    // A tool's switch pressed: it holds the focus through the change. Sounds turning on or off move the tools
+    // card, which is built anew in its other place; the new switch of the same tool takes the focus back there
+    // (see the cards' onLoaded), so the user stays on the switch they pressed and hears its new state. A tool
+    // turned off that is not found here leaves the list: the focus goes to the first switch then.
+    property string toolInHand
+    function toggleTool(toolSwitch) {
+        const tool = toolSwitch.row.tool;
+        toolSwitch.forceActiveFocus();
+        page.toolInHand = tool;
+        page.pane.toggleTool(tool, toolSwitch.row.on);
+        page.toolInHand = "";
+        const card = page.soundsOn ? toolsLast.item : toolsFirst.item;
+        const holder = card ? (card.switchFor(tool) || card.firstSwitch()) : null;
+        if (holder && !holder.activeFocus) {
+            holder.forceActiveFocus();
+        }
+    }
+    function takeBackFocus(card) {
+        const toolSwitch = card && page.toolInHand.length > 0 ? card.switchFor(page.toolInHand) : null;
+        if (toolSwitch) {
+            toolSwitch.forceActiveFocus();
+        }
+    }
+
     // ---- The hero ---------------------------------------------------------------------------------------
 
     LanternScene {
@@ -186,15 +210,17 @@ SettingsPageFrame {
         height: 6
     }
 
-    // The strip: every tile made at once (eight of them), so scrolling creates nothing.
+    // The strip: every tile made at once (eight of them), so scrolling creates nothing. It keeps the page's
+    // margins and shows whole tiles only (its width is the model's rule); the rest scroll in by the arrows.
     Flickable {
         id: strip
         objectName: "soundsPackStrip"
-        readonly property real step: 140 + tiles.spacing
+        readonly property real step: page.pane.tileWidth + tiles.spacing
         readonly property int count: tileRepeater.count
-        width: parent.width
+        x: page.pane.stripX
+        width: page.pane.stripWidth
         height: 150
-        contentWidth: tiles.width + 44
+        contentWidth: tiles.width
         contentHeight: height
         flickableDirection: Flickable.HorizontalFlick
         boundsBehavior: Flickable.StopAtBounds
@@ -204,8 +230,7 @@ SettingsPageFrame {
 
         Row {
             id: tiles
-            x: 22
-            spacing: 2
+            spacing: page.pane.tileSpacing
 
             Repeater {
                 id: tileRepeater
@@ -213,7 +238,7 @@ SettingsPageFrame {
 
                 SoundPackTile {
                     required property var modelData
-                    width: 140
+                    width: page.pane.tileWidth
                     height: strip.height
                     pack: modelData
                     showing: page.hero.id === modelData.id
@@ -273,11 +298,13 @@ SettingsPageFrame {
         spacing: 18
 
         Loader {
+            id: toolsFirst
             objectName: "soundsToolsFirst"
             active: !page.soundsOn
             visible: active
             width: parent.width
             sourceComponent: toolsCard
+            onLoaded: page.takeBackFocus(item)
         }
 
         Rectangle {
@@ -458,11 +485,13 @@ SettingsPageFrame {
         }
 
         Loader {
+            id: toolsLast
             objectName: "soundsToolsLast"
             active: page.soundsOn
             visible: active
             width: parent.width
             sourceComponent: toolsCard
+            onLoaded: page.takeBackFocus(item)
         }
 
         CardBackground {
@@ -642,6 +671,20 @@ SettingsPageFrame {
             radius: 14
             implicitHeight: toolsColumn.implicitHeight + 28
 
+            // The switch of a tool ("claude", "codex", "vibe"), or null when the tool is not listed.
+            function switchFor(tool) {
+                for (let at = 0; at < switchRepeater.count; ++at) {
+                    const toolSwitch = switchRepeater.itemAt(at);
+                    if (toolSwitch && toolSwitch.row.tool === tool) {
+                        return toolSwitch;
+                    }
+                }
+                return null;
+            }
+            function firstSwitch() {
+                return switchRepeater.count > 0 ? switchRepeater.itemAt(0) : null;
+            }
+
             Column {
                 id: toolsColumn
                 x: 16
@@ -667,13 +710,14 @@ SettingsPageFrame {
                             spacing: 6
 
                             Repeater {
+                                id: switchRepeater
                                 model: page.pane.tools.length
 
                                 SoundToolSwitch {
                                     id: toolSwitch
                                     required property int index
                                     row: page.pane.tools[index]
-                                    action: () => page.pane.toggleTool(toolSwitch.row.tool, toolSwitch.row.on)
+                                    action: () => page.toggleTool(toolSwitch)
                                 }
                             }
                         }

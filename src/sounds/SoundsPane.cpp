@@ -220,6 +220,14 @@ double SoundsPane::artWidth(double pageWidth) {
     return std::min(300.0, std::max(246.0, std::round(0.38 * pageWidth)));
 }
 
+double SoundsPane::stripWidth(double pageWidth, int count) {
+    const double step = tileWidth() + tileSpacing();
+    const double room = pageWidth - 2 * pageMargin;
+    const double fits = std::isfinite(room) ? std::floor((room + tileSpacing()) / step) : 1;
+    const double tiles = std::max(1.0, std::min(static_cast<double>(std::max(count, 1)), fits));
+    return tiles * step - tileSpacing();
+}
+
 int SoundsPane::pagerIndex(const std::optional<QString> &leading) {
     return leading ? std::max(0, packIndex(*leading)) : 0;
 }

@@ -43,6 +43,11 @@ class SoundsPane : public QObject {
     Q_PROPERTY(double volume READ volume NOTIFY changed)
     Q_PROPERTY(double pageWidth READ pageWidth WRITE setPageWidth NOTIFY pageWidthChanged)
     Q_PROPERTY(double artWidth READ currentArtWidth NOTIFY pageWidthChanged)
+    // The strip of packs: its place and width inside the page, and its tiles' width and spacing.
+    Q_PROPERTY(double stripX READ stripX CONSTANT)
+    Q_PROPERTY(double stripWidth READ currentStripWidth NOTIFY pageWidthChanged)
+    Q_PROPERTY(double tileWidth READ tileWidth CONSTANT)
+    Q_PROPERTY(double tileSpacing READ tileSpacing CONSTANT)
     // One map per listed tool: tool, name, on, help, accessibleName, note, error.
     Q_PROPERTY(QVariantList tools READ toolRows NOTIFY changed)
     Q_PROPERTY(QString toolsIntro READ toolsIntro NOTIFY changed)
@@ -132,6 +137,10 @@ public:
     double pageWidth() const { return pageWidth_; }
     void setPageWidth(double width);
     double currentArtWidth() const { return artWidth(pageWidth_); }
+    double currentStripWidth() const { return stripWidth(pageWidth_, static_cast<int>(SoundPack::all().size())); }
+    static constexpr double stripX() { return pageMargin; }
+    static constexpr double tileWidth() { return 140; }
+    static constexpr double tileSpacing() { return 2; }
 
     // The pack the hero shows: the browsed pack, else the pack in use, else the first.
     const SoundPack &shownPack() const;
@@ -218,6 +227,12 @@ public:
 
     // The hero's art width for a page width: 0.38 of it, rounded, held to 246 ... 300.
     Q_INVOKABLE static double artWidth(double pageWidth);
+    // The page's side margins, which the packs header, the strip and the lower sections keep.
+    static constexpr double pageMargin = 32;
+    // The strip's width for a page width and a count of packs: as many whole tiles as fit between the page's
+    // margins (at least one, at most them all), so that the strip ends on a tile's edge and never shows part of
+    // one, its name cut off by the clip.
+    static double stripWidth(double pageWidth, int count);
     // The place of the leading pack in the strip; 0 for none or an unknown pack.
     static int pagerIndex(const std::optional<QString> &leading);
     static bool canShowMoreAt(int index, int count) { return index < count - 4; }

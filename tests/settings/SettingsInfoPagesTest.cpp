@@ -261,6 +261,55 @@ TEST_P(SettingsInfoPages, AboutPageRowsCreditsAndTheWayToDiagnosticsAndBack) {
     view.servicesSet();
 }
 
+// The rows to Diagnostics and Logs are buttons that say their title as their name and their line as their
+// description, once each: their texts inside are not read out again, by the bridge on or off.
+TEST(SettingsAboutPage, TheRowsToDiagnosticsAndLogsSayTheirWordsOnce) {
+    for (const bool reader : {false, true}) {
+        SCOPED_TRACE(reader ? "screen reader on" : "screen reader off");
+        QAccessible::setActive(reader);
+        const auto off = qScopeGuard([] { QAccessible::setActive(false); });
+        Harness h;
+        SettingsView &view = h.make();
+        h.router.setTab(SettingsTab::about);
+        QmlTestEngine qml;
+        QQuickItem *root = load(qml, view);
+        ASSERT_NE(root, nullptr);
+        QQuickItem *page = layerItem(root, QStringLiteral("about"));
+        ASSERT_NE(page, nullptr);
+        const QVariantMap texts = SettingsAboutPage::texts();
+        const struct {
+            const char *row;
+            const char *title;
+            const char *detail;
+        } rows[] = {{"diagnosticsLinkRow", "diagnosticsTitle", "diagnosticsDetail"},
+                    {"logsLinkRow", "logsTitle", "logsDetail"}};
+        const QList<QAccessibleInterface *> showing = showingAccessibles(root->window());
+        for (const auto &row : rows) {
+            SCOPED_TRACE(row.row);
+            const QString title = texts.value(QString::fromLatin1(row.title)).toString();
+            const QString detail = texts.value(QString::fromLatin1(row.detail)).toString();
+            QQuickItem *item = named(page, row.row);
+            ASSERT_NE(item, nullptr);
+            QAccessibleInterface *face = QAccessible::queryAccessibleInterface(item);
+            ASSERT_NE(face, nullptr);
+            EXPECT_EQ(face->text(QAccessible::Name), title);
+            EXPECT_EQ(face->text(QAccessible::Description), detail);
+            EXPECT_NE(face->text(QAccessible::Name), face->text(QAccessible::Description));
+            for (QAccessibleInterface *inside : accessibleTree(face)) {
+                EXPECT_NE(inside->text(QAccessible::Name), title);
+                EXPECT_NE(inside->text(QAccessible::Name), detail);
+            }
+            const auto said = [&](const QString &words) {
+                return std::count_if(showing.begin(), showing.end(), [&](QAccessibleInterface *each) {
+                    return each->text(QAccessible::Name) == words || each->text(QAccessible::Description) == words;
+                });
+            };
+            EXPECT_EQ(said(title), 1);
+            EXPECT_EQ(said(detail), 1);
+        }
+    }
+}
+
 // The Diagnostics and Logs pages stay built while other tabs show: each visit runs the checks again, and each
 // visit opens the log at its end, its last line laid out on screen.
 TEST_P(SettingsInfoPages, EveryVisitRunsTheChecksAndOpensTheLogAtItsEnd) {

@@ -511,3 +511,147 @@ TEST(SoundsPage, BecomingCurrentAgainReadsTheSettings) {
     EXPECT_TRUE(host.pane->enabled());
     EXPECT_TRUE(host.named("soundsToolsLast")->isVisible());
 }
+
+namespace {
+
+// The screen reader's bridge on for the scope of a test, as when one runs: the items then set up their
+// accessibility as they do for it.
+struct ScreenReaderScope {
+    ScreenReaderScope() { QAccessible::setActive(true); }
+    ~ScreenReaderScope() { QAccessible::setActive(false); }
+    ScreenReaderScope(const ScreenReaderScope &) = delete;
+    ScreenReaderScope &operator=(const ScreenReaderScope &) = delete;
+};
+
+// The shown switch of a tool's name ("Claude Code", "Codex"), or null.
+QQuickItem *toolSwitchNamed(QQuickItem *root, const QString &tool) {
+    for (QQuickItem *toolSwitch : shownNamed(root, "soundToolSwitch")) {
+        if (accessibleName(toolSwitch) == QStringLiteral("Play sounds in ") + tool) {
+            return toolSwitch;
+        }
+    }
+    return nullptr;
+}
+
+enum class Press { space, returnKey, click };
+
+// Runs what the last change queued (a Qt.callLater, a posted focus hand-over) and what that queued in turn.
+void runQueued() {
+    for (int turn = 0; turn < 3; ++turn) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+} // namespace
+
+// A tool's switch is a check box to a screen reader, with its state; pressed by Space, Return or a click it keeps
+// the focus (its ring shows), also when the press turns sounds on or off and the tools card moves.
+TEST(SoundsPage, AToolSwitchSaysItsStateAndKeepsTheFocusThroughAPress) {
+    const ScreenReaderScope reader;
+    const struct {
+        const char *name;
+        bool soundsOn;
+        const char *tool;
+        Press press;
+        bool codexFound = true;
+        // Where the focus ends: the pressed tool's switch, unless the press took it off the list.
+        const char *holder = nullptr;
+    } cases[] = {
+        {"Space turns sounds on", false, "Claude Code", Press::space},
+        {"Return turns sounds off", true, "Claude Code", Press::returnKey},
+        {"a click turns sounds on", false, "Claude Code", Press::click},
+        {"Space adds a tool", true, "Codex", Press::space},
+        {"a click turns the only tool off", true, "Claude Code", Press::click},
+        {"a tool not found here leaves the list", true, "Codex", Press::space, false, "Claude Code"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SoundCueSettings settings = c.soundsOn ? soundsOn() : SoundCueSettings::defaults();
+        if (!c.codexFound) {
+            settings.tools.insert(SoundTool::codex);
+        }
+        Host host(settings);
+        host.codexFound = c.codexFound;
+        ASSERT_NE(host.load(), nullptr);
+        QQuickWindow *window = host.root->window();
+        window->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        ASSERT_TRUE(waitUntil([&] { return shownNamed(host.root, "soundToolSwitch").size() == 2; }));
+        QQuickItem *before = toolSwitchNamed(host.root, QString::fromLatin1(c.tool));
+        ASSERT_NE(before, nullptr);
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(before);
+        ASSERT_NE(face, nullptr);
+        EXPECT_EQ(face->role(), QAccessible::CheckBox);
+        EXPECT_TRUE(face->state().checkable);
+        const bool wasOn = face->state().checked;
+        EXPECT_EQ(wasOn, c.soundsOn && (QByteArray(c.tool) == "Claude Code" || !c.codexFound));
+
+        if (c.press == Press::click) {
+            host.click(before);
+        } else {
+            before->forceActiveFocus(Qt::TabFocusReason);
+            QTest::keyClick(window, c.press == Press::space ? Qt::Key_Space : Qt::Key_Return);
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(host.pane->applyCount(), 1);
+        const QString holder = QString::fromLatin1(c.holder != nullptr ? c.holder : c.tool);
+        QQuickItem *after = toolSwitchNamed(host.root, holder);
+        ASSERT_NE(after, nullptr);
+        EXPECT_EQ(window->activeFocusItem(), after)
+            << "the focus is on "
+            << (window->activeFocusItem() ? window->activeFocusItem()->objectName().toStdString()
+                                          : std::string("nothing"));
+        QQuickItem *ring = part(after, "lanternFocusRing");
+        ASSERT_NE(ring, nullptr);
+        EXPECT_TRUE(ring->isVisible());
+        QAccessibleInterface *now = QAccessible::queryAccessibleInterface(after);
+        ASSERT_NE(now, nullptr);
+        if (c.holder == nullptr) {
+            EXPECT_EQ(now->state().checked, !wasOn);
+        } else {
+            EXPECT_EQ(toolSwitchNamed(host.root, QString::fromLatin1(c.tool)), nullptr);
+        }
+        EXPECT_TRUE(now->state().focused);
+        // Still there once whatever the change queued has run.
+        runQueued();
+        EXPECT_EQ(window->activeFocusItem(), toolSwitchNamed(host.root, holder));
+    }
+}
+
+// The strip of packs keeps the page's margins at every width and shows whole tiles only, at rest and after the
+// arrows moved it; no pack's name is cut.
+TEST(SoundsPage, TheStripOfPacksKeepsThePageMarginsAndShowsWholeTiles) {
+    const ReduceMotionScope still(true);
+    for (const int width : {560, 680, 760, 1000, 1400}) {
+        SCOPED_TRACE(width);
+        Host host;
+        ASSERT_NE(host.load(QSize(width, 1700)), nullptr);
+        QQuickItem *strip = host.named("soundsPackStrip");
+        ASSERT_NE(strip, nullptr);
+        const auto checkStrip = [&] {
+            const QRectF frame = strip->mapRectToItem(host.root, QRectF(0, 0, strip->width(), strip->height()));
+            EXPECT_GE(frame.left(), SoundsPane::pageMargin);
+            EXPECT_LE(frame.right(), width - SoundsPane::pageMargin);
+            EXPECT_GE(frame.width(), SoundsPane::tileWidth());
+            int whole = 0;
+            for (QQuickItem *tile : shownNamed(host.root, "soundPackTile")) {
+                const QRectF box = tile->mapRectToItem(strip, QRectF(0, 0, tile->width(), tile->height()));
+                const bool outside = box.right() <= 0.5 || box.left() >= strip->width() - 0.5;
+                const bool inside = box.left() >= -0.5 && box.right() <= strip->width() + 0.5;
+                EXPECT_TRUE(outside || inside) << "a tile cut by the strip's edge at " << box.left();
+                whole += inside ? 1 : 0;
+                QQuickItem *name = part(tile, "soundPackTileName");
+                ASSERT_NE(name, nullptr);
+                EXPECT_FALSE(name->property("truncated").toBool()) << name->property("text").toString().toStdString();
+            }
+            EXPECT_GE(whole, 1);
+        };
+        checkStrip();
+        for (int step = 0; step < 3 && host.named("soundsMorePacks")->isEnabled(); ++step) {
+            host.click(host.named("soundsMorePacks"));
+            QCoreApplication::processEvents();
+            checkStrip();
+        }
+    }
+}

@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QSignalSpy>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 
 using tarnwick::QuietTime;
@@ -158,6 +160,32 @@ TEST(SoundsPaneRules, ArtWidthFollowsThePageWithinItsBounds) {
     for (const auto &c : cases) {
         EXPECT_DOUBLE_EQ(SoundsPane::artWidth(c.page), c.art) << c.page;
     }
+}
+
+// Whole tiles of 140 with 2 between them, between margins of 32: never past the margins, never part of a tile.
+TEST(SoundsPaneRules, TheStripShowsWholeTilesBetweenThePageMargins) {
+    const struct {
+        double page;
+        int count;
+        double strip;
+    } cases[] = {
+        {680, 8, 566}, {630, 8, 566}, {629, 8, 424}, {1000, 8, 850}, {1200, 8, 1134}, {1600, 8, 1134}, {1400, 3, 424},
+        {200, 8, 140}, {0, 8, 140},   {-50, 8, 140}, {680, 0, 140},  {204, 8, 140},   {346, 8, 282},   {345, 8, 140},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.page);
+        const double strip = SoundsPane::stripWidth(c.page, c.count);
+        EXPECT_DOUBLE_EQ(strip, c.strip);
+        // A whole number of tiles and gaps.
+        const double tiles =
+            (strip + SoundsPane::tileSpacing()) / (SoundsPane::tileWidth() + SoundsPane::tileSpacing());
+        EXPECT_DOUBLE_EQ(tiles, std::round(tiles));
+        if (c.page - 2 * SoundsPane::pageMargin >= SoundsPane::tileWidth()) {
+            EXPECT_LE(SoundsPane::stripX() + strip, c.page - SoundsPane::pageMargin);
+        }
+    }
+    EXPECT_DOUBLE_EQ(SoundsPane::stripWidth(std::numeric_limits<double>::infinity(), 8), 140);
+    EXPECT_DOUBLE_EQ(SoundsPane::stripWidth(std::numeric_limits<double>::quiet_NaN(), 8), 140);
 }
 
 TEST(SoundsPaneRules, PagerStepsThreePacksAndStopsAtTheEnds) {

@@ -212,3 +212,71 @@ TEST(CrewSectionViewsTest, TheProfilesLinksOpenTheMemoryAndTheTasks) {
     model.openKind(QStringLiteral("nothing"));
     EXPECT_EQ(opened.size(), 2);
 }
+
+namespace {
+
+// What Qt 6.4 does to a TextEdit made while a screen reader's bridge is on (offscreen there is none to be on): it
+// gives the text its accessible role, its own (an editable text) unless one was set, and its read-only state.
+void setUpAsWithAReader(QQuickItem *text) {
+    for (QObject *child : text->children()) {
+        if (child->inherits("QQuickAccessibleAttached")) {
+            if (child->property("role").toInt() == QAccessible::NoRole) {
+                child->setProperty("role", static_cast<int>(QAccessible::EditableText));
+            }
+            child->setProperty("readOnly", text->property("readOnly"));
+        }
+    }
+}
+
+void collectTextEdits(QQuickItem *root, QList<QQuickItem *> &found) {
+    for (QQuickItem *child : root->childItems()) {
+        if (child->isVisible() && child->inherits("QQuickTextEdit")) {
+            found << child;
+        }
+        collectTextEdits(child, found);
+    }
+}
+
+} // namespace
+
+// The profile's words can be selected but never edited: a screen reader, its bridge on, hears each of its texts
+// (and the file's path under it) as read-only, never as editable.
+TEST(CrewSectionViewsTest, TheProfilesTextsAreReadOnlyToAScreenReader) {
+    const auto off = qScopeGuard([] { QAccessible::setActive(false); });
+    TempHome home;
+    TeamMember wren;
+    wren.name = QStringLiteral("wren");
+    wren.charterURL = home.write(QStringLiteral(".claude/agents/wren.md"),
+                                 "---\ntools: Read, Grep\n---\nLead.\n\n- One: a\n- Two: b\n- [open] x\n\n"
+                                 "Ledger rules: keep it.\n\nA closing paragraph.\n");
+    tarnwick::CrewFileViewModel model(nullptr, QStringLiteral("wren"),
+                                      tarnwick::CrewSection::File{wren, QStringLiteral("Wren"), std::nullopt, {}},
+                                      tarnwick::CrewFileKind::charter, {[](tarnwick::CrewFileKind) {}, [] {}, {}},
+                                      home.file(QStringLiteral("support")), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !model.reading(); }));
+    QmlTestEngine qml;
+    auto *view =
+        qobject_cast<QQuickItem *>(qml.create(QUrl(QStringLiteral("qrc:/Tarnwick/CrewSection/CrewFileView.qml")),
+                                              {{QStringLiteral("model"), QVariant::fromValue<QObject *>(&model)}}));
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(qml.render(view, {760, 640}).isNull());
+    QQuickItem *charter = part(view, "crewCharterPage");
+    ASSERT_NE(charter, nullptr);
+    QList<QQuickItem *> texts;
+    collectTextEdits(charter, texts);
+    ASSERT_GE(texts.size(), 2) << "the lead and the list at least";
+    if (QQuickItem *path = part(view, "crewFilePath")) {
+        texts << path;
+    }
+    QAccessible::setActive(true);
+    for (QQuickItem *text : texts) {
+        setUpAsWithAReader(text);
+    }
+    for (QQuickItem *text : texts) {
+        SCOPED_TRACE(text->property("text").toString().left(40).toStdString());
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(text);
+        ASSERT_NE(face, nullptr);
+        EXPECT_FALSE(face->state().editable);
+        EXPECT_TRUE(face->state().readOnly);
+    }
+}

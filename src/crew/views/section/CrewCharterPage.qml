@@ -29,9 +29,13 @@ Flickable {
         font.letterSpacing: 0.9
         color: Kit.Palette.secondaryText
     }
+    // The charter's words can be selected and copied, never edited. A read-only TextEdit still tells a screen
+    // reader it is editable in Qt 6.4 (its role sets the state, whatever readOnly says): each text here says not.
     component Markdown: TextEdit {
         property string markdown
         readOnly: true
+        Accessible.editable: false
+        Accessible.readOnly: true
         selectByMouse: true
         wrapMode: TextEdit.Wrap
         textFormat: TextEdit.RichText
@@ -105,6 +109,8 @@ Flickable {
                         TextEdit {
                             width: list.width - 20
                             readOnly: true
+                            Accessible.editable: false
+                            Accessible.readOnly: true
                             selectByMouse: true
                             wrapMode: TextEdit.Wrap
                             textFormat: modelData.verbatim ? TextEdit.PlainText : TextEdit.RichText

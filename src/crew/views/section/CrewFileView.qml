@@ -253,6 +253,8 @@ Rectangle {
                 color: Kit.Palette.tertiaryText
                 Accessible.role: Accessible.StaticText
                 Accessible.name: fullText
+                // Selectable, never edited: in Qt 6.4 a TextEdit's own role would tell a screen reader it is editable.
+                Accessible.editable: false
 
                 TextMetrics {
                     id: pathMetrics
