@@ -55,6 +55,8 @@ Setup.GuidePage {
                 Accessible.name: tile.tileData.accessibleName || ""
                 chosen: tile.selected
                 group: tiles
+                // The guide's Return goes on with the design as it stands; Space picks the tile.
+                returnActivates: false
 
                 Item {
                     Column {

@@ -3,9 +3,9 @@ import QtQuick
 import QtQuick.Controls.Basic
 
 // The settings pages' small switch, in the accent colour when on. The label is not drawn: it is the switch's
-// accessible name. It always shows `on`; flipping it (a click, Space, Enter, or a screen reader's Press or Toggle)
-// calls `flipped` with the new value, and the owner passes the value back in. Nothing runs when the page first shows
-// it.
+// accessible name. It always shows `on`; flipping it (a click, Space, Return or Enter while `returnFlips`, or a screen
+// reader's Press or Toggle) calls `flipped` with the new value, and the owner passes the value back in. Nothing runs
+// when the page first shows it.
 //
 //     SettingsSwitch { label: "Usage cap alerts"; on: view.paceAlerts; flipped: value => view.setPaceAlerts(value) }
 Switch {
@@ -15,10 +15,21 @@ Switch {
     property bool on: false
     /// A function taking the new Boolean.
     property var flipped: null
+    /// Whether Return and Enter flip the switch as Space does (the default, as in the settings window). False passes
+    /// them on to the page: the setup guide's Return goes on with the switch as it stands.
+    property bool returnFlips: true
 
     function flip() {
         toggle();
         toggled();
+    }
+
+    function flipByReturn(event) {
+        if (returnFlips) {
+            flip();
+        } else {
+            event.accepted = false;
+        }
     }
 
     objectName: "settingsSwitch"
@@ -43,8 +54,8 @@ Switch {
             flipped(value);
         }
     }
-    Keys.onReturnPressed: flip()
-    Keys.onEnterPressed: flip()
+    Keys.onReturnPressed: event => control.flipByReturn(event)
+    Keys.onEnterPressed: event => control.flipByReturn(event)
 
     indicator: Rectangle {
         objectName: "settingsSwitchTrack"

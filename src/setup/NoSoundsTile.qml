@@ -32,6 +32,8 @@ Item {
         Accessible.name: tile.title
         chosen: tile.selected
         group: tile.group
+        // The guide's Return goes on with the choice as it stands; Space picks the tile.
+        returnActivates: false
 
         Item {
             Column {

@@ -23,13 +23,16 @@ Rectangle {
     color: Kit.Palette.surface
     focus: true
 
-    // Return presses the primary action wherever the focus is, unless a focused control takes the key itself.
+    // Return presses the primary action wherever the focus is, unless a focused control takes the key itself. The
+    // guide's switches and tiles leave it here (Space changes them), so Return goes on with a step's choices as they
+    // stand; a menu button still opens its menu on it, and a plain button presses itself.
     Keys.onReturnPressed: view.model.runPrimary()
     Keys.onEnterPressed: view.model.runPrimary()
 
-    // The focus goes into each screen that appears (a step, a phase), on its first control; a guide step with
-    // none takes the focus on its page, named by its title, which is said as the focus moves in. A phase with none
-    // leaves it on the primary button. The window takes the keyboard the same way as it opens.
+    // The focus goes into each screen that appears (a step, a phase), on its first control (a row of tiles on its
+    // chosen tile); a guide step with none takes the focus on its page, named by its title, which is said as the
+    // focus moves in. A phase with none leaves it on the primary button. The window takes the keyboard the same way
+    // as it opens.
     function focusScreen() {
         if (guideScreen.visible && Kit.LanternFocus.focusPanel(guideScreen.screen))
             return;

@@ -42,6 +42,8 @@ Item {
         Accessible.name: SoundPackStyle.coverAccessibleName(cover.pack.name || "", cover.pack.detail || "")
         chosen: cover.selected
         group: cover.group
+        // The guide's Return goes on with the choice as it stands; Space picks the pack.
+        returnActivates: false
 
         Item {
             Column {

@@ -134,6 +134,65 @@ Item {
     }
 }
 
+// The settings window's switch flips on Space, Return and Enter; one told to pass Return on (the setup guide's)
+// flips on Space alone and leaves Return and Enter to the page around it.
+TEST(SettingsSwitchKeys, ReturnFlipsUnlessTheSwitchPassesItOn) {
+    struct Case {
+        const char *name;
+        bool returnFlips;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int flips;
+        int pageKeys;
+    };
+    const Case cases[] = {
+        {"Space", true, Qt::Key_Space, Qt::NoModifier, 1, 0},
+        {"Return", true, Qt::Key_Return, Qt::NoModifier, 1, 0},
+        {"Enter", true, Qt::Key_Enter, Qt::KeypadModifier, 1, 0},
+        {"Space, Return passed on", false, Qt::Key_Space, Qt::NoModifier, 1, 0},
+        {"Return passed on", false, Qt::Key_Return, Qt::NoModifier, 0, 1},
+        {"Enter passed on", false, Qt::Key_Enter, Qt::KeypadModifier, 0, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QmlTestEngine qml;
+        QQuickItem *root = load(qml, R"(
+import Tarnwick.Settings
+import QtQuick
+Item {
+    property alias control: control
+    property bool value: true
+    property int flips: 0
+    property int pageKeys: 0
+    property bool passes: false
+    Keys.onReturnPressed: pageKeys += 1
+    Keys.onEnterPressed: pageKeys += 1
+    SettingsSwitch {
+        id: control
+        x: 20; y: 20
+        label: "Stay awake"
+        on: parent.value
+        returnFlips: !parent.passes
+        flipped: v => { parent.value = v; parent.flips += 1; }
+    }
+}
+)",
+                                QSize(120, 60), {{"passes", !c.returnFlips}});
+        ASSERT_NE(root, nullptr);
+        auto *control = root->property("control").value<QQuickItem *>();
+        root->window()->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(root->window()));
+        control->forceActiveFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(control->hasActiveFocus());
+        QTest::keyClick(root->window(), c.key, c.modifiers);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(root->property("flips").toInt(), c.flips);
+        EXPECT_EQ(root->property("value").toBool(), c.flips == 0);
+        EXPECT_EQ(control->property("checked").toBool(), c.flips == 0) << "the switch shows the value";
+        EXPECT_EQ(root->property("pageKeys").toInt(), c.pageKeys);
+    }
+}
+
 TEST_P(SettingsKitAppearance, DisconnectButtonLosesItsBorderAndTurnsDangerUnderThePointer) {
     const bool dark = GetParam();
     AppearanceScope appearance(dark);

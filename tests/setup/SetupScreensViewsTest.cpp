@@ -354,7 +354,13 @@ TEST_F(SetupScreens, ToolsWhileDetectingThenRowsSwitchesAndMascot) {
     EXPECT_TRUE(page->property("walking").toBool());
     press(switches[0]);
     EXPECT_TRUE(page->property("walking").toBool());
-    press(switches[1], Qt::Key_Return);
+    // Return is the guide's, to go on with the switches as they stand (the window's own test): the switch leaves it.
+    for (const Qt::Key passed : {Qt::Key_Return, Qt::Key_Enter}) {
+        press(switches[1], passed);
+        EXPECT_EQ(guide->tracked(), std::set<Tool>{Tool::codex});
+        EXPECT_TRUE(switches[1]->property("checked").toBool());
+    }
+    press(switches[1]);
     EXPECT_TRUE(guide->tracked().empty());
     EXPECT_FALSE(page->property("walking").toBool());
     EXPECT_TRUE(switches[1]->hasActiveFocus()) << "the row keeps its switch and the focus";

@@ -853,3 +853,239 @@ TEST_F(SetupWindowView, EachStepThatAppearsTakesTheFocusInsideItsPageNamedByItsT
         }
     }
 }
+
+namespace {
+
+// Every choice the guide's steps hold, in one line: Return on a step must leave them all as they stood.
+QString choicesOf(const SetupGuide &guide) {
+    QStringList tracked;
+    for (const Tool tool : guide.tracked()) {
+        tracked << SetupGuide::rawValue(tool);
+    }
+    const AwakeGuideState *awake = guide.stateOf<AwakeGuideState>(Step::awake);
+    const AlertsGuideState *alerts = guide.stateOf<AlertsGuideState>(Step::alerts);
+    const ScreensaverGuideState *saver = guide.stateOf<ScreensaverGuideState>(Step::screensaver);
+    return QStringLiteral("tracked %1; sounds %2; awake %3 %4; dictation %5; alerts %6; saver %7")
+        .arg(tracked.join(QLatin1Char(',')), soundsOf(guide).packID().value_or(QStringLiteral("(none)")),
+             awake->on() ? QStringLiteral("on") : QStringLiteral("off"), QString::number(awake->quietMinutes()),
+             dictationOf(guide).on() ? QStringLiteral("on") : QStringLiteral("off"),
+             alerts->on() ? QStringLiteral("on") : QStringLiteral("off"), saver->style().rawValue());
+}
+
+std::string focusedName(QQuickWindow *window) {
+    QQuickItem *item = window->activeFocusItem();
+    return item == nullptr ? std::string("nothing")
+                           : (item->objectName() + QStringLiteral(" \"") + accessibleName(item) + QLatin1Char('"'))
+                                 .toStdString();
+}
+
+} // namespace
+
+// The guide's Return goes on with a step's choices as they stand, wherever the step put the focus as it opened: on
+// its first switch, on the chosen tile of its row (the Pemble pack, the stored design), on the page when it has
+// nothing to use. Each step in turn, from the tools to the end: the focus as the step opens, then Return at once
+// moves to the next step, every choice as it was and the step's setting stored as its switch showed it.
+TEST_F(SetupWindowView, ReturnAsEachStepOpensGoesOnWithItsChoicesAsTheyStand) {
+    fake.detected = {{Tool::claudeCode, {true, false}}, {Tool::codex, {true, true}}};
+    // Claude Code lacks the band until "Add to Claude Code" adds it.
+    fake.bandStates = {BandState{BandState::Kind::notInstalled, std::nullopt},
+                       BandState{BandState::Kind::installed, std::nullopt}};
+    dictation.availabilityValue = DictationAvailability::available;
+    make(Step::tools, &dictation);
+    walkTo(Step::tools);
+    QQuickItem *view = load();
+    ASSERT_NE(view, nullptr);
+    QQuickWindow *window = view->window();
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    const auto screen = [&] { return part(view, "setupGuideScreen")->property("screen").value<QQuickItem *>(); };
+    const auto awakeStored = [this] { return fake.awakeEnabled; };
+    const auto dictationStored = [this] { return fake.dictationEnabled; };
+    const auto alertsStored = [this] { return fake.paceAlertsEnabled; };
+    const struct {
+        Step step;
+        Step next;
+        const char *focused;  // the object the focus lands on as the step opens; nullptr: the step's page
+        const char *named;    // how a reader names it, from its start; nullptr: not asked
+        std::function<bool()> stored; // the step's setting as stored once it went on; none: no setting of its own
+        bool storedValue;
+    } table[] = {
+        {Step::tools, Step::claudeCode, "toolsScreenSwitch", "Track Claude Code", {}, false},
+        {Step::claudeCode, Step::sounds, nullptr, nullptr, {}, false},
+        {Step::sounds, Step::awake, "soundPackCoverPress", "Pemble pack", {}, false},
+        {Step::awake, Step::dictation, "awakeScreenSwitch", nullptr, awakeStored, true},
+        {Step::dictation, Step::alerts, "dictationScreenSwitch", nullptr, dictationStored, false},
+        {Step::alerts, Step::screensaver, "alertsScreenSwitch", nullptr, alertsStored, true},
+        {Step::screensaver, Step::aws, "screensaverScreenTile", nullptr, {}, false},
+        {Step::aws, Step::done, nullptr, nullptr, {}, false},
+    };
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.step.key().toStdString());
+        ASSERT_EQ(guide->step(), row.step);
+        ASSERT_TRUE(waitUntil([&] { return shown(screen()); }));
+        QQuickItem *page = screen();
+        const auto landed = [&] {
+            QQuickItem *focused = window->activeFocusItem();
+            if (row.focused == nullptr) {
+                return focused == page;
+            }
+            return focused != nullptr && page->isAncestorOf(focused) &&
+                   focused->objectName() == QLatin1String(row.focused);
+        };
+        EXPECT_TRUE(waitUntil(landed)) << "the focus is on " << focusedName(window);
+        if (row.named != nullptr) {
+            EXPECT_TRUE(accessibleName(window->activeFocusItem()).startsWith(QLatin1String(row.named)))
+                << focusedName(window);
+        }
+        if (window->activeFocusItem()->property("group").value<QQuickItem *>() != nullptr) {
+            EXPECT_TRUE(window->activeFocusItem()->property("chosen").toBool()) << "a row opens on its chosen tile";
+        }
+        // What the step's button does is known (Claude Code was asked about its band).
+        ASSERT_TRUE(waitUntil([&] { return model->primaryEnabled(); }));
+        const QString before = choicesOf(*guide);
+        QTest::keyClick(window, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return guide->step() == row.next && !guide->isApplying(); }))
+            << "still on " << guide->step().key().toStdString();
+        EXPECT_EQ(choicesOf(*guide), before);
+        if (row.stored) {
+            EXPECT_EQ(row.stored(), row.storedValue);
+        }
+        redraw(view);
+    }
+    EXPECT_EQ(soundsOf(*guide).packID(), SoundPack::all().front().id);
+    EXPECT_EQ(guide->outcomes().at(Step::sounds).kind, Outcome::Kind::on);
+    EXPECT_EQ(guide->outcomes().at(Step::awake).kind, Outcome::Kind::on);
+    EXPECT_EQ(guide->outcomes().at(Step::dictation), Outcome::off(QStringLiteral("Off")));
+    EXPECT_EQ(guide->outcomes().at(Step::alerts), Outcome::on(QStringLiteral("On")));
+    EXPECT_EQ(fake.screensaverStyle, ScreensaverStyle::matrix);
+    // The last step's Return ends the guide.
+    ASSERT_TRUE(waitUntil([&] { return shown(screen()) && screen()->objectName() == QLatin1String("doneScreen"); }));
+    EXPECT_TRUE(waitUntil([&] { return window->activeFocusItem() == screen(); })) << focusedName(window);
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return finished.size() == 1; }));
+}
+
+// Space still changes the control the step put the focus on (a row's tile once the arrows moved to it), and the
+// step stays; Return then goes on with the changed choice, never with a tile the focus only passed over.
+TEST_F(SetupWindowView, SpaceChangesTheFocusedControlAndReturnGoesOnWithTheChange) {
+    fake.detected = {{Tool::claudeCode, {true, false}}, {Tool::codex, {true, true}}};
+    dictation.availabilityValue = DictationAvailability::available;
+    const struct {
+        Step step;
+        int rights; // right arrows before Space: along a row of tiles
+        std::function<QString()> choice;
+        QString before;
+        QString after;
+    } table[] = {
+        {Step::tools, 0,
+         [this] { return guide->tracked().contains(Tool::claudeCode) ? QStringLiteral("tracked") : QStringLiteral("not"); },
+         QStringLiteral("tracked"), QStringLiteral("not")},
+        {Step::sounds, 1, [this] { return soundsOf(*guide).packID().value_or(QString()); }, QStringLiteral("pemble"),
+         QStringLiteral("soldier")},
+        {Step::awake, 0,
+         [this] { return guide->stateOf<AwakeGuideState>(Step::awake)->on() ? QStringLiteral("on") : QStringLiteral("off"); },
+         QStringLiteral("on"), QStringLiteral("off")},
+        {Step::dictation, 0, [this] { return dictationOf(*guide).on() ? QStringLiteral("on") : QStringLiteral("off"); },
+         QStringLiteral("off"), QStringLiteral("on")},
+        {Step::alerts, 0,
+         [this] { return guide->stateOf<AlertsGuideState>(Step::alerts)->on() ? QStringLiteral("on") : QStringLiteral("off"); },
+         QStringLiteral("on"), QStringLiteral("off")},
+        {Step::screensaver, 1,
+         [this] { return guide->stateOf<ScreensaverGuideState>(Step::screensaver)->style().rawValue(); },
+         ScreensaverStyle(ScreensaverStyle::matrix).rawValue(), QString()},
+    };
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.step.key().toStdString());
+        make(Step::tools, &dictation);
+        walkTo(row.step);
+        ASSERT_EQ(guide->step(), row.step);
+        // A window of its own for each case: the focus goes in as the window takes the keyboard.
+        QmlTestEngine own;
+        auto *view = qobject_cast<QQuickItem *>(
+            own.createFromText("import Tarnwick.Setup\nSetupWizardView {}\n",
+                               {{QStringLiteral("model"), QVariant::fromValue<QObject *>(model.get())}}));
+        ASSERT_NE(view, nullptr);
+        ASSERT_FALSE(own.render(view, QSize(720, 550)).isNull());
+        QQuickWindow *window = view->window();
+        window->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        QQuickItem *page = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            page = part(view, "setupGuideScreen")->property("screen").value<QQuickItem *>();
+            return shown(page) && window->activeFocusItem() != nullptr && page->isAncestorOf(window->activeFocusItem());
+        })) << "the focus is on " << focusedName(window);
+        EXPECT_EQ(row.choice(), row.before);
+        for (int step = 0; step < row.rights; ++step) {
+            QTest::keyClick(window, Qt::Key_Right);
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(row.choice(), row.before) << "the arrows only move the focus";
+        if (row.rights > 0) {
+            // Return on a tile the arrows moved to goes on all the same, with the choice as it stood.
+            const Step next = guide->steps().at(static_cast<std::size_t>(guide->position()));
+            QTest::keyClick(window, Qt::Key_Return);
+            ASSERT_TRUE(waitUntil([&] { return guide->step() == next && !guide->isApplying(); }));
+            EXPECT_EQ(row.choice(), row.before);
+            guide->back();
+            ASSERT_EQ(guide->step(), row.step);
+            ASSERT_TRUE(waitUntil([&] {
+                page = part(view, "setupGuideScreen")->property("screen").value<QQuickItem *>();
+                return shown(page) && window->activeFocusItem() != nullptr &&
+                       page->isAncestorOf(window->activeFocusItem());
+            }));
+            for (int step = 0; step < row.rights; ++step) {
+                QTest::keyClick(window, Qt::Key_Right);
+                QCoreApplication::processEvents();
+            }
+        }
+        QTest::keyClick(window, Qt::Key_Space);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(guide->step(), row.step) << "Space stays on the step";
+        if (row.after.isEmpty()) {
+            EXPECT_NE(row.choice(), row.before);
+        } else {
+            EXPECT_EQ(row.choice(), row.after);
+        }
+        const QString changed = row.choice();
+        const Step next = guide->steps().at(static_cast<std::size_t>(guide->position()));
+        QTest::keyClick(window, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return guide->step() == next && !guide->isApplying(); }));
+        EXPECT_EQ(row.choice(), changed) << "Return goes on with the change";
+    }
+}
+
+// Tab or Shift+Tab coming into the sounds step's row of tiles lands on the chosen pack, the Pemble pack by default,
+// not on the row's first tile.
+TEST_F(SetupWindowView, EnteringTheSoundsTilesByTabLandsOnTheChosenPack) {
+    make(Step::tools);
+    walkTo(Step::sounds);
+    QQuickItem *view = load();
+    ASSERT_NE(view, nullptr);
+    QQuickWindow *window = view->window();
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(waitUntil([&] { return shown(part(view, "soundsScreenGrid")); }));
+    ASSERT_EQ(soundsOf(*guide).packID(), QStringLiteral("pemble"));
+    const auto onPemble = [&] {
+        QQuickItem *focused = window->activeFocusItem();
+        return focused != nullptr && focused->property("chosen").toBool() &&
+               accessibleName(focused).startsWith(QLatin1String("Pemble pack"));
+    };
+    EXPECT_TRUE(waitUntil(onPemble)) << "the step opens on it: " << focusedName(window);
+    const struct {
+        const char *from;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } entries[] = {
+        {"setupBack", Qt::Key_Backtab, Qt::ShiftModifier},
+        {"setupPrimary", Qt::Key_Tab, Qt::NoModifier},
+    };
+    for (const auto &entry : entries) {
+        SCOPED_TRACE(entry.from);
+        ASSERT_TRUE(tarnwick::LanternFocus().focusOr(part(view, entry.from), view));
+        ASSERT_FALSE(onPemble());
+        QTest::keyClick(window, entry.key, entry.modifiers);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(onPemble()) << "the focus came in on " << focusedName(window);
+    }
+}

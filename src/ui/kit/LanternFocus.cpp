@@ -7,6 +7,7 @@
 #include <QQuickWindow>
 #include <QRectF>
 #include <QTimer>
+#include <QVariant>
 
 #include <algorithm>
 #include <cmath>
@@ -166,7 +167,17 @@ double LanternFocus::scrollToReveal(double offset, double viewport, double minim
 }
 
 QQuickItem *LanternFocus::firstControl(QQuickItem *container) const {
-    return container != nullptr ? firstControlBelow(container) : nullptr;
+    QQuickItem *first = container != nullptr ? firstControlBelow(container) : nullptr;
+    // A row of tiles is entered on its chosen tile, as Tab enters it: a page that opens on the row shows the choice
+    // it holds, not the row's first tile.
+    if (QQuickItem *group = groupOf(first)) {
+        for (QQuickItem *tile : tilesOf(group)) {
+            if (tile->property("chosen").toBool() && container->isAncestorOf(tile)) {
+                return tile;
+            }
+        }
+    }
+    return first;
 }
 
 bool LanternFocus::focusFirst(QQuickItem *container) const {
@@ -320,6 +331,13 @@ bool LanternFocus::isDropped(QQuickWindow *window) const {
 bool LanternFocus::takesReturn(QQuickItem *item) const {
     if (item == nullptr) {
         return false;
+    }
+    // A switch or a tile that leaves Return to the page (the setup guide's) does not take it.
+    for (const char *passes : {"returnFlips", "returnActivates"}) {
+        const QVariant takes = item->property(passes);
+        if (takes.isValid() && !takes.toBool()) {
+            return false;
+        }
     }
     if (descendsFrom(item, "QQuickAbstractButton") || descendsFrom(item, "QQuickComboBox") ||
         descendsFrom(item, "LanternPress")) {

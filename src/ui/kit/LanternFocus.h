@@ -28,7 +28,8 @@ public:
                                  double end, double margin);
 
     // The first control inside `container` (itself left out) that Tab would reach: in item order, reachable by
-    // Tab, visible and enabled, under visible and enabled parents. Null when there is none.
+    // Tab, visible and enabled, under visible and enabled parents; for a row of tiles (see enterGroup), its chosen
+    // tile. Null when there is none.
     Q_INVOKABLE QQuickItem *firstControl(QQuickItem *container) const;
     // Gives the first control inside `container` the keyboard focus, as Tab would (its focus ring shows).
     // Returns false, and leaves the focus alone, when there is none.
@@ -70,7 +71,8 @@ public:
     Q_INVOKABLE bool isDropped(QQuickWindow *window) const;
     // Whether `item`, holding the focus, does something of its own with Return: a button of any kind, a
     // check box, a switch, a menu button, a multi-line text area (read-only ones too). A page-wide Return acts only
-    // when this is false (a one-line field leaves Return to the page).
+    // when this is false (a one-line field leaves Return to the page, and so does a switch or a press told to pass
+    // it on: `returnFlips` or `returnActivates` false).
     Q_INVOKABLE bool takesReturn(QQuickItem *item) const;
     // Scrolls `flickable` (a Flickable, or a ScrollView's) the least that shows `item` wholly, when `item`
     // lies inside its content. Returns whether it moved.

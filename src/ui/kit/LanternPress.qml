@@ -13,8 +13,8 @@ import QtQuick
 //     }
 //
 // It is also a plain accessible button: Tab reaches it, Space or Return activates it when it has the focus
-// (before any shortcut of the page on those keys), and the kit's focus ring shows around it then, with the
-// corners of `focusRadius`.
+// (before any shortcut of the page on those keys; Return only while `returnActivates`), and the kit's focus ring
+// shows around it then, with the corners of `focusRadius`.
 Item {
     id: press
 
@@ -43,6 +43,10 @@ Item {
     /// one Tab stop, on its chosen tile, as a group of radio buttons is; the arrow keys move the focus along it and
     /// Space or Return chooses. Null (the default) for a press Tab stops on by itself.
     property Item group: null
+    /// Whether Return and Enter work the press as Space does (the default). False passes them on to whatever is around
+    /// the press: in the setup guide, Return goes on to the next step with the choice as it stands, and only Space
+    /// picks the focused tile.
+    property bool returnActivates: true
     /// The control that takes the focus when this press turns itself off while it holds it: the other arrow of a
     /// pair of arrows (at the end of a strip, the arrow that goes back), so that the view stays where the user took
     /// it. Null (the default): the control beside it, as Tab goes (LanternFocus.focusNeighbour).
@@ -68,6 +72,15 @@ Item {
     function activateByKey(event) {
         if (press.visible && press.enabled) {
             press.activate();
+        } else {
+            event.accepted = false;
+        }
+    }
+
+    // Return or Enter: the press's own key unless it leaves them to the page around it.
+    function returnByKey(event) {
+        if (press.returnActivates) {
+            press.activateByKey(event);
         } else {
             event.accepted = false;
         }
@@ -115,8 +128,9 @@ Item {
     // Return is then what the user meant.
     Keys.onShortcutOverride: event => event.accepted = press.visible && press.enabled
                              && (event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier)) === 0
-                             && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter
-                                 || event.key === Qt.Key_Space)
+                             && (event.key === Qt.Key_Space
+                                 || (press.returnActivates
+                                     && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter)))
     Keys.onTabPressed: event => event.accepted = press.group !== null && LanternFocus.leaveGroup(press, true)
     Keys.onBacktabPressed: event => event.accepted = press.group !== null && LanternFocus.leaveGroup(press, false)
     Keys.onLeftPressed: event => event.accepted = press.group !== null && LanternFocus.moveInGroup(press, -1)
@@ -124,8 +138,8 @@ Item {
     Keys.onRightPressed: event => event.accepted = press.group !== null && LanternFocus.moveInGroup(press, 1)
     Keys.onDownPressed: event => event.accepted = press.group !== null && LanternFocus.moveInGroup(press, 1)
     Keys.onSpacePressed: event => press.activateByKey(event)
-    Keys.onReturnPressed: event => press.activateByKey(event)
-    Keys.onEnterPressed: event => press.activateByKey(event)
+    Keys.onReturnPressed: event => press.returnByKey(event)
+    Keys.onEnterPressed: event => press.returnByKey(event)
 
     onContentItemChanged: {
         if (contentItem) {

@@ -76,7 +76,8 @@ TEST(LanternFocus, ScrollToRevealMovesTheLeastThatShowsTheSpanWithItsMargin) {
 }
 
 // A focused press answers Return, Enter and Space itself, ahead of a window-wide shortcut on the same key; the
-// shortcut answers when the focus is on nothing that takes the key, and always with Ctrl.
+// shortcut answers when the focus is on nothing that takes the key, and always with Ctrl. A press told to pass Return
+// on leaves Return and Enter to the shortcut and keeps Space.
 TEST(LanternFocus, AFocusedPressTakesItsKeysBeforeAWindowShortcut) {
     enum class After { stays, hidden, turnedOff };
     struct Case {
@@ -87,6 +88,8 @@ TEST(LanternFocus, AFocusedPressTakesItsKeysBeforeAWindowShortcut) {
         int presses;
         int shortcuts;
         After after = After::stays;
+        // False: a press that leaves Return and Enter to the page (the setup guide's tiles), Space still its own.
+        bool returnActivates = true;
     };
     const Case cases[] = {
         {"Return on the press", true, Qt::Key_Return, Qt::NoModifier, 1, 0},
@@ -101,6 +104,9 @@ TEST(LanternFocus, AFocusedPressTakesItsKeysBeforeAWindowShortcut) {
         {"Return on nothing", false, Qt::Key_Return, Qt::NoModifier, 0, 1},
         {"Enter on nothing", false, Qt::Key_Enter, Qt::KeypadModifier, 0, 1},
         {"Space on nothing", false, Qt::Key_Space, Qt::NoModifier, 0, 1},
+        {"Return on a press that passes it on", true, Qt::Key_Return, Qt::NoModifier, 0, 1, After::stays, false},
+        {"Enter on a press that passes it on", true, Qt::Key_Enter, Qt::KeypadModifier, 0, 1, After::stays, false},
+        {"Space on a press that passes Return on", true, Qt::Key_Space, Qt::NoModifier, 1, 0, After::stays, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,6 +127,7 @@ TEST(LanternFocus, AFocusedPressTakesItsKeysBeforeAWindowShortcut) {
                 }
             })");
         ASSERT_NE(root, nullptr);
+        part(root, "press")->setProperty("returnActivates", c.returnActivates);
         if (c.focusPress) {
             part(root, "press")->forceActiveFocus(Qt::TabFocusReason);
         }
@@ -312,6 +319,75 @@ TEST(LanternFocus, ARowOfTilesIsOneTabStopOnItsChosenTileAndTheArrowsMoveAlongIt
     EXPECT_TRUE(isOneTabStop(part(root, "row")));
 }
 
+// A page that opens on a row of tiles takes the focus on its chosen tile (the row's first tile when none is chosen),
+// as Tab coming into the row does. Tiles that leave Return to the page (the setup guide's) let it act on the page
+// wherever the arrows took the focus along the row; only Space chooses.
+TEST(LanternFocus, APageOpensOnTheChosenTileOfItsRowAndTilesThatPassReturnLeaveItToThePage) {
+    QmlTestEngine qml;
+    QQuickItem *root = show(qml, R"(
+        Column {
+            id: root
+            property int chosen: 2
+            property int pageReturns: 0
+            Keys.onReturnPressed: pageReturns += 1
+            Keys.onEnterPressed: pageReturns += 1
+            Column {
+                objectName: "page"
+                Text { text: "Pick one" }
+                Row {
+                    id: row
+                    Repeater {
+                        model: 3
+                        LanternPress {
+                            required property int index
+                            objectName: "tile" + index
+                            Accessible.name: "Tile " + index
+                            group: row
+                            chosen: root.chosen === index
+                            returnActivates: false
+                            action: () => root.chosen = index
+                            Rectangle { implicitWidth: 20; implicitHeight: 20 }
+                        }
+                    }
+                }
+                LanternButton { objectName: "after"; title: "After" }
+            }
+        })");
+    ASSERT_NE(root, nullptr);
+    QQuickWindow *window = root->window();
+    const LanternFocus focus;
+    QQuickItem *page = part(root, "page");
+    EXPECT_EQ(focus.firstControl(page), part(root, "tile2"));
+    ASSERT_TRUE(focus.focusFirst(page));
+    EXPECT_EQ(window->activeFocusItem(), part(root, "tile2")) << "the page opens on the chosen tile";
+    EXPECT_FALSE(focus.takesReturn(part(root, "tile2")));
+
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char *focused;
+        int chosen;
+        int pageReturns;
+    } keys[] = {
+        {Qt::Key_Return, Qt::NoModifier, "tile2", 2, 1},
+        {Qt::Key_Right, Qt::NoModifier, "tile0", 2, 1},
+        {Qt::Key_Return, Qt::NoModifier, "tile0", 2, 2},
+        {Qt::Key_Enter, Qt::KeypadModifier, "tile0", 2, 3},
+        {Qt::Key_Space, Qt::NoModifier, "tile0", 0, 3},
+    };
+    for (const auto &k : keys) {
+        SCOPED_TRACE(k.focused);
+        QTest::keyClick(window, k.key, k.modifiers);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window->activeFocusItem(), part(root, k.focused));
+        EXPECT_EQ(root->property("chosen").toInt(), k.chosen);
+        EXPECT_EQ(root->property("pageReturns").toInt(), k.pageReturns);
+    }
+
+    root->setProperty("chosen", -1);
+    EXPECT_EQ(focus.firstControl(page), part(root, "tile0")) << "nothing chosen: the row's first tile";
+}
+
 // The focus is dropped when it stands on nothing, on the window's own item, or on something hidden or disabled.
 TEST(LanternFocus, AFocusOnNothingUsableIsDropped) {
     QmlTestEngine qml;
@@ -434,15 +510,20 @@ TEST(LanternFocus, ButtonsMenusAndTextAreasReadOnlyOrNotTakeReturnOneLineFieldsL
             TextArea { objectName: "readOnlyArea"; readOnly: true }
             TextField { objectName: "field" }
             Item { objectName: "item"; width: 10; height: 10 }
+            LanternPress {
+                objectName: "passingPress"; returnActivates: false
+                Rectangle { implicitWidth: 10; implicitHeight: 10 }
+            }
+            Switch { objectName: "passingSwitch"; text: "Passes Return on"; property bool returnFlips: false }
         })",
-                            QSize(300, 600));
+                            QSize(300, 700));
     ASSERT_NE(root, nullptr);
     const LanternFocus focus;
     for (const char *name : {"press", "lanternButton", "button", "checkBox", "switch", "comboBox", "textArea",
                              "readOnlyArea", "rowButton"}) {
         EXPECT_TRUE(focus.takesReturn(part(root, name))) << name;
     }
-    for (const char *name : {"field", "item"}) {
+    for (const char *name : {"field", "item", "passingPress", "passingSwitch"}) {
         EXPECT_FALSE(focus.takesReturn(part(root, name))) << name;
     }
     EXPECT_FALSE(focus.takesReturn(nullptr));
