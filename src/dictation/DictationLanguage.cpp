@@ -26,7 +26,11 @@ QLocale DictationLanguage::selectedLocale(const platform::Preferences &preferenc
 
 QString DictationLanguage::displayName(const QString &localeIdentifier, const QLocale &displayLocale) {
     const icu::Locale locale(localeIdentifier.toUtf8().constData());
-    const icu::Locale display(displayLocale.name().toUtf8().constData());
+    // The C locale has no language of its own, and ICU would name things in its default one there (taken from
+    // LANG, not from the locale the app runs in); the app speaks English in the C locale.
+    const QString displayIdentifier =
+        displayLocale.language() == QLocale::C ? QStringLiteral("en") : displayLocale.name();
+    const icu::Locale display(displayIdentifier.toUtf8().constData());
     icu::UnicodeString name;
     locale.getDisplayName(display, name);
     if (name.isBogus() || name.isEmpty()) {

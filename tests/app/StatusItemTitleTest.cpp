@@ -71,6 +71,9 @@ std::ostream &operator<<(std::ostream &out, const TitleCase &c) {
 class StatusTitle : public testing::TestWithParam<TitleCase> {};
 
 TEST_P(StatusTitle, ReadsAsExpected) {
+    // Money is written in the user's own locale (see OtherCurrenciesReadAsInTheUsersLocale); the table's forms are
+    // the C locale's, whatever locale the run has.
+    const tarnwick::test::ScopedEnvironment money("LC_ALL", QByteArray("C.UTF-8"));
     StatusItemState state = baseState();
     GetParam().change(state);
     EXPECT_EQ(StatusItemTitle::fromState(state).text(), GetParam().expected);

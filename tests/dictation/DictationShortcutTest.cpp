@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <unicode/locid.h>
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -402,11 +403,20 @@ TEST(DictationLanguage, SystemChoiceNamesALanguageForEveryLang) {
         {"de_DE.UTF-8", "System (Deutsch (Deutschland))"},
         {"fr_FR@euro", "System (français (France))"},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.lang);
-        const QLocale locale(QString::fromLatin1(c.lang));
-        EXPECT_EQ(DictationLanguage::systemChoiceName(locale), QString::fromUtf8(c.name));
+    // ICU's own default follows the process's LANG, whatever locale the app names things in: it must not show.
+    const icu::Locale saved = icu::Locale::getDefault();
+    for (const char *icuDefault : {"en_US", "de_DE", "ar_EG"}) {
+        UErrorCode status = U_ZERO_ERROR;
+        icu::Locale::setDefault(icu::Locale(icuDefault), status);
+        ASSERT_TRUE(U_SUCCESS(status));
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.lang) + ", ICU's default " + icuDefault);
+            const QLocale locale(QString::fromLatin1(c.lang));
+            EXPECT_EQ(DictationLanguage::systemChoiceName(locale), QString::fromUtf8(c.name));
+        }
     }
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(saved, status);
 }
 
 TEST_F(PreferencesFile, SelectedLocaleIsTheStoredIdentifierOrTheCurrentLocale) {
