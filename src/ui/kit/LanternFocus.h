@@ -68,6 +68,9 @@ public:
     // content item, or an item that is hidden or disabled (its page went away under it). A panel that took the
     // focus for its name to be read (see focusPanel) holds it.
     Q_INVOKABLE bool isDropped(QQuickWindow *window) const;
+    // The window `item` is shown in, or null. QML's attached `Window` reaches only an item's own window, and a popup
+    // (a sheet) is no item: it asks through the item it is shown over.
+    Q_INVOKABLE QQuickWindow *windowOf(QQuickItem *item) const { return item != nullptr ? item->window() : nullptr; }
     // Whether `item`, holding the focus, does something of its own with Return: a button of any kind, a
     // check box, a switch, a menu button, a multi-line text area (read-only ones too). A page-wide Return acts only
     // when this is false (a one-line field leaves Return to the page).
