@@ -71,6 +71,10 @@ public:
     // The window `item` is shown in, or null. QML's attached `Window` reaches only an item's own window, and a popup
     // (a sheet) is no item: it asks through the item it is shown over.
     Q_INVOKABLE QQuickWindow *windowOf(QQuickItem *item) const { return item != nullptr ? item->window() : nullptr; }
+    // Names `popup` (a sheet, or any Qt Quick popup) `name` for assistive technology, on the item it is shown as.
+    // A dialog is named by its title only while a reader is running as the title is set: a sheet made before one
+    // started would stay unnamed.
+    Q_INVOKABLE void namePopup(QObject *popup, const QString &name) const;
     // Whether `item`, holding the focus, does something of its own with Return: a button of any kind, a
     // check box, a switch, a menu button, a multi-line text area (read-only ones too). A page-wide Return acts only
     // when this is false (a one-line field leaves Return to the page).

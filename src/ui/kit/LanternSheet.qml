@@ -49,7 +49,10 @@ Dialog {
     x: parent ? Math.round((parent.width - width) / 2) : 0
     y: parent ? Math.round((parent.height - height) / 2) : 0
 
+    // Named as it opens and whenever its title changes (the "Noted." step), reader or not.
+    onTitleChanged: if (sheet.visible) LanternFocus.namePopup(sheet, sheet.title)
     onAboutToShow: {
+        LanternFocus.namePopup(sheet, sheet.title);
         const window = LanternFocus.windowOf(sheet.parent);
         sheet.focusBefore = window !== null ? window.activeFocusItem : null;
     }
