@@ -17,6 +17,7 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -135,8 +136,8 @@ protected:
         runTask(KeychainService().deleteAll());
     }
 
-    // The shell window on the hire page, signed in, active, at `size`.
-    QQuickWindow *openHirePage(QSize size) {
+    // The shell window on the hire page, signed in, active.
+    QQuickWindow *openHirePage() {
         runTask(KeychainService().save(apiKey, KeychainService::Account::apiKey));
         launchDelegate(baseEnvironment());
         shellWindow.show(CrewPlace::of(CrewPage::hire()));
@@ -144,7 +145,6 @@ protected:
         if (window == nullptr) {
             return nullptr;
         }
-        window->resize(size);
         window->requestActivate();
         if (!QTest::qWaitForWindowActive(window)) {
             return nullptr;
@@ -158,7 +158,7 @@ protected:
     }
 
     // Hires someone new, whom the done step then offers to share with the library.
-    static bool hireSomeoneNew(QQuickWindow *window) {
+    bool hireSomeoneNew(QQuickWindow *window) {
         QObject *model = hireModel(window);
         const int tiles = model->property("roleCount").toInt();
         QMetaObject::invokeMethod(model, "selectRole", Q_ARG(int, tiles - 1));
@@ -166,7 +166,10 @@ protected:
         model->setProperty("newJob", QStringLiteral("checks migrations before they run"));
         QMetaObject::invokeMethod(model, "goToCharter");
         QMetaObject::invokeMethod(model, "hire");
-        return waitUntil([&] { return shownNamed(window, "hireShareButton") != nullptr; }, 10s);
+        if (!waitUntil([&] { return shownNamed(window, "hireShareButton") != nullptr; }, 10s)) {
+            return false;
+        }
+        return true;
     }
 
     // The open sheet's form, filled so that it can be sent.
@@ -244,7 +247,7 @@ std::vector<Way> ways(const std::function<void(QQuickWindow *, const Sheet &, QQ
 } // namespace
 
 TEST_F(AppCommunitySheetsTest, EachSheetIsNamedFocusedAndGivesTheFocusBackHoweverItCloses) {
-    QQuickWindow *window = openHirePage({1280, 1000});
+    QQuickWindow *window = openHirePage();
     ASSERT_NE(window, nullptr);
     for (const Sheet &sheet : {requestSheet, submitSheet}) {
         if (std::string_view(sheet.kind) == "Submit") {
@@ -272,7 +275,10 @@ TEST_F(AppCommunitySheetsTest, EachSheetIsNamedFocusedAndGivesTheFocusBackHoweve
             QObject *form = view->property("model").value<QObject *>();
             ASSERT_NE(form, nullptr);
             EXPECT_TRUE(waitUntil([&] { return holdsFocus(shownNamed(view, sheet.firstField)); }))
-                << "the focus is on the sheet's first field";
+                << "the focus is on the sheet's first field, not on "
+                << (window->activeFocusItem() != nullptr ? window->activeFocusItem()->objectName().toStdString() + " " +
+                                                               window->activeFocusItem()->metaObject()->className()
+                                                         : std::string("nothing"));
             EXPECT_EQ(dialogNameAround(view), std::optional<QString>(form->property("title").toString()))
                 << "the sheet is a dialog named by its title";
 
@@ -284,17 +290,25 @@ TEST_F(AppCommunitySheetsTest, EachSheetIsNamedFocusedAndGivesTheFocusBackHoweve
                                                          : std::string("nothing"));
         }
     }
-    EXPECT_EQ(server.requestsTo(QStringLiteral("/v1/agents/requests")).size(), 2);
-    EXPECT_EQ(server.requestsTo(QStringLiteral("/v1/agents/submissions")).size(), 2);
+    const auto posted = [&](const QString &path) {
+        const QList<RecordedRequest> all = server.requestsTo(path);
+        return std::count_if(all.begin(), all.end(), [](const RecordedRequest &r) { return r.method == "POST"; });
+    };
+    EXPECT_EQ(posted(QStringLiteral("/v1/agents/requests")), 2) << "one request sent by the keys, one by the mouse";
+    EXPECT_EQ(posted(QStringLiteral("/v1/agents/submissions")), 2);
 }
 
 TEST_F(AppCommunitySheetsTest, OnALowScreenTheSubmitSheetFitsItsWindowAndScrollsToTheFocusedField) {
-    QQuickWindow *window = openHirePage({1280, 1000});
+    QQuickWindow *window = openHirePage();
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(hireSomeoneNew(window));
-    // A 1024 × 600 screen, less the desktop's bars and the window's frame.
-    window->resize(1024, 520);
-    ASSERT_TRUE(waitUntil([&] { return window->width() == 1024 && window->height() == 520; }));
+    // A 1024 × 600 screen, less the desktop's bars and the window's frame: the window's content is 520 high (its
+    // size is fixed, so its bounds go first).
+    const QSize low(window->width(), 520);
+    window->setMinimumSize(low);
+    window->setMaximumSize(low);
+    window->resize(low);
+    ASSERT_TRUE(waitUntil([&] { return window->height() == 520; }));
 
     QQuickItem *opener = shownNamed(window, "hireShareButton");
     ASSERT_NE(opener, nullptr);

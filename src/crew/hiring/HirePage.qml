@@ -53,9 +53,10 @@ Rectangle {
         onLoaded: {
             if (page.focusNextStep) {
                 page.focusNextStep = false
+                // A sheet opened meanwhile keeps the focus it took; it gives the focus back to its opener.
                 Qt.callLater(() => {
                     const step = stepLoader.item
-                    if (step !== null)
+                    if (step !== null && !page.sheetOpen)
                         LanternFocus.focusOr(step.entry ?? null, step)
                 })
             }

@@ -68,9 +68,6 @@ public:
     // content item, or an item that is hidden or disabled (its page went away under it). A panel that took the
     // focus for its name to be read (see focusPanel) holds it.
     Q_INVOKABLE bool isDropped(QQuickWindow *window) const;
-    // The window `item` is shown in, or null. QML's attached `Window` reaches only an item's own window, and a popup
-    // (a sheet) is no item: it asks through the item it is shown over.
-    Q_INVOKABLE QQuickWindow *windowOf(QQuickItem *item) const { return item != nullptr ? item->window() : nullptr; }
     // Names `popup` (a sheet, or any Qt Quick popup) `name` for assistive technology, on the item it is shown as.
     // A dialog is named by its title only while a reader is running as the title is set: a sheet made before one
     // started would stay unnamed.

@@ -51,10 +51,10 @@ Dialog {
 
     // Named as it opens and whenever its title changes (the "Noted." step), reader or not.
     onTitleChanged: if (sheet.visible) LanternFocus.namePopup(sheet, sheet.title)
+    // The window is asked through the sheet's frame: a popup is no item, so the window attached to it is none.
     onAboutToShow: {
         LanternFocus.namePopup(sheet, sheet.title);
-        const window = LanternFocus.windowOf(sheet.parent);
-        sheet.focusBefore = window !== null ? window.activeFocusItem : null;
+        sheet.focusBefore = frame.Window.activeFocusItem;
     }
     onOpened: {
         if (!LanternFocus.focusOr(sheet.entry, sheet.contentItem))
@@ -69,11 +69,12 @@ Dialog {
         // opener takes it anyway, from wherever the window put it back (a click opens without moving the focus).
         if (back === null || !back.visible || !back.enabled)
             return;
-        if (named || LanternFocus.isDropped(LanternFocus.windowOf(sheet.parent)))
+        if (named || LanternFocus.isDropped(frame.Window.window))
             back.forceActiveFocus(Qt.TabFocusReason);
     }
 
     background: Rectangle {
+        id: frame
         color: Palette.surface
         radius: 12
         border.width: 1
