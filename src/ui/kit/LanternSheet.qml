@@ -34,8 +34,10 @@ Dialog {
                                                               : implicitContentWidth + leftPadding + rightPadding
     readonly property real naturalHeight: implicitContentHeight + topPadding + bottomPadding
 
-    // Whichever held the focus as the sheet opened, when no opener is named.
+    // Whichever held the focus as the sheet opened, when no opener is named, and the window it is shown in (a
+    // closed sheet's frame is in none).
     property Item focusBefore: null
+    property QtObject shownIn: null
 
     header: null
     footer: null
@@ -54,6 +56,7 @@ Dialog {
     // The window is asked through the sheet's frame: a popup is no item, so the window attached to it is none.
     onAboutToShow: {
         LanternFocus.namePopup(sheet, sheet.title);
+        sheet.shownIn = frame.Window.window;
         sheet.focusBefore = frame.Window.activeFocusItem;
     }
     onOpened: {
@@ -63,13 +66,15 @@ Dialog {
     onClosed: {
         const named = sheet.opener !== null;
         const back = named ? sheet.opener : sheet.focusBefore;
+        const window = sheet.shownIn;
         sheet.focusBefore = null;
+        sheet.shownIn = null;
         // Given back only to a control the user can still reach: a page that went with the sheet keeps none. The
         // control that held the focus before takes it back only where nothing else has taken it since; the named
         // opener takes it anyway, from wherever the window put it back (a click opens without moving the focus).
         if (back === null || !back.visible || !back.enabled)
             return;
-        if (named || LanternFocus.isDropped(frame.Window.window))
+        if (named || LanternFocus.isDropped(window))
             back.forceActiveFocus(Qt.TabFocusReason);
     }
 
