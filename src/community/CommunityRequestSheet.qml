@@ -1,7 +1,6 @@
 import Tarnwick.Kit
 import Tarnwick.Community
 import QtQuick
-import QtQuick.Controls
 
 // The request sheet as a page presents it: a modal sheet named by the form's title, capped to its window, that
 // shows the form while it is open and a model is given. The page opens and closes it as its own state says
