@@ -212,10 +212,10 @@ std::vector<Way> ways(const std::function<void(QQuickWindow *, const Sheet &, QQ
             << "the sent step's Done has the focus";
     };
     return {
-        {"Escape", false, [](QQuickWindow *window, const Sheet &, QQuickItem *) {
-             QTest::keyClick(window, Qt::Key_Escape);
-         }},
-        {"Cancel by Tab and Space", false, [](QQuickWindow *window, const Sheet &sheet, QQuickItem *view) {
+        {"Escape", false,
+         [](QQuickWindow *window, const Sheet &, QQuickItem *) { QTest::keyClick(window, Qt::Key_Escape); }},
+        {"Cancel by Tab and Space", false,
+         [](QQuickWindow *window, const Sheet &sheet, QQuickItem *view) {
              QQuickItem *cancel = shownNamed(view, sheet.cancel);
              ASSERT_NE(cancel, nullptr);
              for (int i = 0; i < 16 && !holdsFocus(cancel); ++i) {
@@ -230,7 +230,8 @@ std::vector<Way> ways(const std::function<void(QQuickWindow *, const Sheet &, QQ
              sendAndWaitForDone(window, sheet, view, false);
              QTest::keyClick(window, Qt::Key_Return);
          }},
-        {"Cancel clicked", true, [](QQuickWindow *, const Sheet &sheet, QQuickItem *view) {
+        {"Cancel clicked", true,
+         [](QQuickWindow *, const Sheet &sheet, QQuickItem *view) {
              QQuickItem *cancel = shownNamed(view, sheet.cancel);
              ASSERT_NE(cancel, nullptr);
              click(cancel);
@@ -331,8 +332,9 @@ TEST_F(AppCommunitySheetsTest, OnALowScreenTheSubmitSheetFitsItsWindowAndScrolls
     }
     ASSERT_TRUE(holdsFocus(last));
     EXPECT_TRUE(waitUntil([&] { return insideWindow(last); })) << "the focused field is scrolled into view";
-    const QRectF body = shownNamed(view, "communitySubmitScroller")->mapRectToScene(
-        QRectF(QPointF(0, 0), shownNamed(view, "communitySubmitScroller")->size()));
+    const QRectF body =
+        shownNamed(view, "communitySubmitScroller")
+            ->mapRectToScene(QRectF(QPointF(0, 0), shownNamed(view, "communitySubmitScroller")->size()));
     const QRectF field = last->mapRectToScene(QRectF(QPointF(0, 0), last->size()));
     EXPECT_TRUE(body.contains(field)) << "the field shows inside the scrolling body, not under the buttons";
 
