@@ -17,7 +17,7 @@ Rectangle {
 
     objectName: "communityRequestView"
     implicitWidth: 480
-    implicitHeight: column.implicitHeight + 48
+    implicitHeight: column.implicitHeight + 2 * column.anchors.margins
     color: Palette.surface
 
     // Wrapped texts change their heights once their widths are known; the rows settle after each such turn.
@@ -52,11 +52,12 @@ Rectangle {
         onActivated: view.model.close()
     }
 
+    // The title and the buttons stay in view; on a screen too low for the whole sheet the editor between them
+    // scrolls, and follows the focus.
     ColumnLayout {
         id: column
-        x: 24
-        y: 24
-        width: view.width - 48
+        anchors.fill: parent
+        anchors.margins: 24
         spacing: 16
 
         RowLayout {
@@ -96,45 +97,70 @@ Rectangle {
             }
         }
 
-        CommunityTextBox {
-            id: editor
-            objectName: "communityRequestEditor"
+        Flickable {
+            id: body
+            objectName: "communityRequestBody"
             visible: !view.model.sent
             Layout.fillWidth: true
-            multiLine: true
-            minimumLines: 3
-            maximumLines: 6
-            padX: 11
-            padY: 9
-            text: view.model.text
-            placeholder: view.texts.placeholder
-            name: view.texts.editorName
-            onEdited: (text) => view.model.text = text
+            Layout.fillHeight: true
+            Layout.preferredHeight: contentHeight
+            contentWidth: width
+            contentHeight: bodyColumn.implicitHeight
+            clip: true
+            boundsBehavior: contentHeight > height ? Flickable.DragAndOvershootBounds : Flickable.StopAtBounds
+            ScrollBar.vertical: LanternScrollBar { policy: ScrollBar.AsNeeded; name: view.model.title }
+            LanternFocusReveal { flickable: body }
+
+            ColumnLayout {
+                id: bodyColumn
+                width: body.width
+                spacing: 16
+
+                CommunityTextBox {
+                    id: editor
+                    objectName: "communityRequestEditor"
+                    Layout.fillWidth: true
+                    multiLine: true
+                    minimumLines: 3
+                    maximumLines: 6
+                    padX: 11
+                    padY: 9
+                    text: view.model.text
+                    placeholder: view.texts.placeholder
+                    name: view.texts.editorName
+                    onEdited: (text) => view.model.text = text
+                }
+
+                RowLayout {
+                    objectName: "communityRequestFooter"
+                    Layout.fillWidth: true
+
+                    Text {
+                        objectName: "communityRequestProblem"
+                        Layout.fillWidth: true
+                        Layout.alignment: Qt.AlignBaseline
+                        text: view.model.problemLine
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font: BrandFonts.sans(12)
+                        color: Palette.danger
+                    }
+                    Text {
+                        objectName: "communityRequestCounter"
+                        Layout.alignment: Qt.AlignBaseline
+                        text: view.model.counterText
+                        textFormat: Text.PlainText
+                        font: BrandFonts.sansNS(11.5, Font.Normal, true)
+                        color: Palette.tertiaryText
+                    }
+                }
+            }
         }
 
-        RowLayout {
-            objectName: "communityRequestFooter"
-            visible: !view.model.sent
-            Layout.fillWidth: true
-
-            Text {
-                objectName: "communityRequestProblem"
-                Layout.fillWidth: true
-                Layout.alignment: Qt.AlignBaseline
-                text: view.model.problemLine
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                font: BrandFonts.sans(12)
-                color: Palette.danger
-            }
-            Text {
-                objectName: "communityRequestCounter"
-                Layout.alignment: Qt.AlignBaseline
-                text: view.model.counterText
-                textFormat: Text.PlainText
-                font: BrandFonts.sansNS(11.5, Font.Normal, true)
-                color: Palette.tertiaryText
-            }
+        // The noted step has no body: its Done keeps to the foot.
+        Item {
+            visible: view.model.sent
+            Layout.fillHeight: true
         }
 
         RowLayout {

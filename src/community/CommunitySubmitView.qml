@@ -17,6 +17,8 @@ Rectangle {
     readonly property var problems: model.fieldProblems
 
     objectName: "communitySubmitView"
+    implicitWidth: 640
+    implicitHeight: view.model.sent ? sent.implicitHeight + 20 : formLayout.implicitHeight
     color: Palette.surface
 
     // Wrapped texts change their heights once their widths are known; the rows settle after each such turn.
@@ -51,34 +53,45 @@ Rectangle {
         onActivated: view.model.close()
     }
 
+    // The title and the buttons stay in view; on a screen too low for the whole form the fields between them
+    // scroll, and follow the focus.
     ColumnLayout {
+        id: formLayout
         objectName: "communitySubmitForm"
         visible: !view.model.sent
         anchors.fill: parent
         spacing: 0
 
+        LanternPageTitle {
+            objectName: "communitySubmitTitle"
+            Layout.fillWidth: true
+            Layout.leftMargin: 32
+            Layout.rightMargin: 32
+            Layout.topMargin: 32
+            Layout.bottomMargin: 12
+            title: view.model.title
+            about: view.texts.about
+        }
+
         Flickable {
             id: scroller
+            objectName: "communitySubmitScroller"
             ScrollBar.vertical: LanternScrollBar { policy: ScrollBar.AsNeeded; name: view.model.title }
+            LanternFocusReveal { flickable: scroller }
             Layout.fillWidth: true
             Layout.fillHeight: true
-            contentHeight: form.implicitHeight + 72
+            Layout.preferredHeight: contentHeight
+            contentHeight: form.implicitHeight + 26
             clip: true
             boundsBehavior: contentHeight > height ? Flickable.DragAndOvershootBounds : Flickable.StopAtBounds
 
             ColumnLayout {
                 id: form
                 x: 32
-                y: 52
+                y: 6
                 width: scroller.width - 64
                 spacing: 18
 
-                LanternPageTitle {
-                    objectName: "communitySubmitTitle"
-                    Layout.fillWidth: true
-                    title: view.model.title
-                    about: view.texts.about
-                }
                 CommunityNote {
                     objectName: "communitySubmitStanding"
                     visible: view.model.standingNote.length > 0
@@ -257,43 +270,55 @@ Rectangle {
         }
     }
 
-    ColumnLayout {
-        objectName: "communitySubmitSent"
+    Flickable {
+        id: sentScroller
+        objectName: "communitySubmitSentScroller"
         visible: view.model.sent
-        width: view.width
-        spacing: 0
+        anchors.fill: parent
+        contentHeight: sent.implicitHeight + 20
+        clip: true
+        boundsBehavior: contentHeight > height ? Flickable.DragAndOvershootBounds : Flickable.StopAtBounds
+        ScrollBar.vertical: LanternScrollBar { policy: ScrollBar.AsNeeded; name: view.model.title }
+        LanternFocusReveal { flickable: sentScroller }
 
-        LanternScene {
-            Layout.fillWidth: true
-            topLine: view.texts.sentTop
-            accent: view.texts.sentAccent
-            art: PembleSprite {
-                walking: true
-                scaleFactor: 1.4
-            }
-            actions: LanternActions {
-                LanternButton {
-                    objectName: "communitySubmitDone"
-                    primary: true
-                    title: view.texts.done
-                    action: () => view.model.close()
-                    // The sent step's only control takes the focus, wherever it was: Submit clicked with the mouse
-                    // leaves it in an editor, which keeps it while hidden and would take Return as a new line.
-                    onVisibleChanged: if (visible && view.model.sent) forceActiveFocus(Qt.OtherFocusReason)
+        ColumnLayout {
+            id: sent
+            objectName: "communitySubmitSent"
+            width: sentScroller.width
+            spacing: 0
+
+            LanternScene {
+                Layout.fillWidth: true
+                topLine: view.texts.sentTop
+                accent: view.texts.sentAccent
+                art: PembleSprite {
+                    walking: true
+                    scaleFactor: 1.4
+                }
+                actions: LanternActions {
+                    LanternButton {
+                        objectName: "communitySubmitDone"
+                        primary: true
+                        title: view.texts.done
+                        action: () => view.model.close()
+                        // The sent step's only control takes the focus, wherever it was: Submit clicked with the mouse
+                        // leaves it in an editor, which keeps it while hidden and would take Return as a new line.
+                        onVisibleChanged: if (visible && view.model.sent) forceActiveFocus(Qt.OtherFocusReason)
+                    }
                 }
             }
-        }
-        Text {
-            objectName: "communitySubmitConfirmation"
-            Layout.fillWidth: true
-            Layout.leftMargin: 32
-            Layout.rightMargin: 32
-            Layout.topMargin: 20
-            text: view.model.confirmation
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            font: BrandFonts.sans(13.5)
-            color: LanternPalette.secondaryText
+            Text {
+                objectName: "communitySubmitConfirmation"
+                Layout.fillWidth: true
+                Layout.leftMargin: 32
+                Layout.rightMargin: 32
+                Layout.topMargin: 20
+                text: view.model.confirmation
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font: BrandFonts.sans(13.5)
+                color: LanternPalette.secondaryText
+            }
         }
     }
 }

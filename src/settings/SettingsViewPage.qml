@@ -147,45 +147,18 @@ Rectangle {
         }
     }
 
-    // A dialog, which a screen reader names by its title (a plain popup is an unnamed one); the sheet draws the
-    // title itself, so the dialog's own header and footer are left out.
-    Dialog {
+    // A sheet named by its title, with the focus on its first control as it opens and back on "Add tool" as it
+    // closes (LanternSheet), no taller than the window: its rows scroll between the title and Cancel.
+    LanternSheet {
         id: sheet
         objectName: "addToolSheetPopup"
         title: root.pageState.sheetTitle
-        header: null
-        footer: null
-        parent: Overlay.overlay
-        modal: true
-        focus: true
-        width: 300
+        preferredWidth: 300
         padding: 20
-        x: parent ? (parent.width - width) / 2 : 0
-        y: parent ? Math.max(20, (parent.height - height) / 3) : 0
-        closePolicy: Popup.NoAutoClose
         visible: root.pageState.isAddingTool
-        // The focus goes to its first control rather than to the dialog itself, and back to the control that had it
-        // (the "Add" button) when the sheet closes. The window is the page's: a popup is not an item, so the window
-        // attached to it is none.
-        property Item opener: null
-        onAboutToShow: sheet.opener = root.Window.activeFocusItem
-        onOpened: LanternFocus.focusFirst(addToolSheet)
-        onClosed: {
-            const back = sheet.opener;
-            sheet.opener = null;
-            if (back !== null && back.visible && back.enabled && LanternFocus.isDropped(root.Window.window))
-                back.forceActiveFocus(Qt.TabFocusReason);
-        }
-        background: Rectangle {
-            color: Palette.surface
-            radius: 12
-            border.width: 1
-            border.color: Palette.border
-        }
 
-        AddToolSheet {
+        contentItem: AddToolSheet {
             id: addToolSheet
-            width: sheet.availableWidth
             pageState: root.pageState
         }
     }

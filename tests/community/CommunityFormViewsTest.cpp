@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -512,6 +513,120 @@ TEST_P(CommunityFormViews, TheUpdatePageOffersOnlyDoneWhenTheLibraryLacksTheMemb
     EXPECT_EQ(closes, 0);
     QTest::keyClick(root->window(), Qt::Key_Return);
     EXPECT_EQ(closes, 1);
+}
+
+// The community's sheet of `kind` ("Request" or "Submit") over a page with a button that opens it, made with no
+// form: the page gives it one as it opens, as the hiring page does. The sheet lies over the page itself here (in
+// the app, over its window's overlay), which fills the window.
+QByteArray sheetHost(const char *kind) {
+    return QStringLiteral(R"(
+import QtQuick
+import QtQuick.Controls
+import Tarnwick.Community
+Rectangle {
+    id: host
+    color: "#808080"
+    Button { objectName: "hostOpener"; x: 10; y: 10; text: "Open" }
+    Community%1Sheet { objectName: "hostedSheet"; parent: host }
+}
+)")
+        .arg(QLatin1String(kind))
+        .toUtf8();
+}
+
+// The nearest item at or above `item` that assistive technology sees as a dialog.
+QAccessibleInterface *dialogAround(QQuickItem *item) {
+    for (; item != nullptr; item = item->parentItem()) {
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(item);
+        if (face != nullptr && face->role() == QAccessible::Dialog)
+            return face;
+    }
+    return nullptr;
+}
+
+// Whether `item` lies wholly inside its window.
+bool insideWindow(const QQuickItem *item) {
+    const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    return box.width() > 0 && box.height() > 0 && box.left() >= 0 && box.top() >= 0 &&
+           box.right() <= item->window()->width() && box.bottom() <= item->window()->height();
+}
+
+TEST_P(CommunityFormViews, TheSheetsAreNamedByTheirTitlesFocusTheirFirstFieldAndFitTheirWindow) {
+    struct Case {
+        const char *kind;
+        const char *view;
+        const char *firstField;
+        const char *title;
+        const char *cancel;
+        const char *lastField;
+        QString (*titleOf)(QObject *model);
+    };
+    const std::vector<Case> cases{
+        {"Request", "communityRequestView", "communityRequestEditor", "communityRequestTitle", "communityRequestCancel",
+         "communityRequestEditor", [](QObject *m) { return qobject_cast<CommunityRequestModel *>(m)->title(); }},
+        {"Submit", "communitySubmitView", "communitySubmitName", "communitySubmitTitle", "communitySubmitCancel",
+         "communitySubmitLicence", [](QObject *m) { return qobject_cast<CommunitySubmitModel *>(m)->title(); }},
+    };
+    struct Window {
+        const char *what;
+        QSize size;
+    };
+    for (const Case &c : cases) {
+        for (const Window &window : {Window{"a roomy window", {1200, 1000}}, Window{"a low window", {1024, 520}}}) {
+            SCOPED_TRACE(std::string(c.kind) + " in " + window.what);
+            AppearanceScope appearance(GetParam());
+            const bool isRequest = std::string_view(c.kind) == "Request";
+            std::optional<AcceptedRequests> request;
+            std::optional<AcceptedSubmissions> submit;
+            QObject *model = nullptr;
+            if (isRequest)
+                model = &request.emplace().model;
+            else
+                model = submit.emplace().model.get();
+            QmlTestEngine qml;
+            QQuickItem *root = show(qml, sheetHost(c.kind), nullptr, window.size);
+            ASSERT_NE(root, nullptr);
+            auto *sheet = part<QObject>(root, "hostedSheet");
+            ASSERT_NE(sheet, nullptr);
+            EXPECT_EQ(part(root, c.view), nullptr) << "no form, nothing shown";
+
+            // Filled as it opens, from the button that holds the focus.
+            QQuickItem *opener = part(root, "hostOpener");
+            opener->forceActiveFocus(Qt::TabFocusReason);
+            sheet->setProperty("model", QVariant::fromValue(model));
+            QMetaObject::invokeMethod(sheet, "open");
+            ASSERT_TRUE(waitUntil([&] { return sheet->property("opened").toBool(); }));
+            QQuickItem *view = part(root, c.view);
+            ASSERT_NE(view, nullptr);
+            ASSERT_TRUE(waitUntil([&] { return holdsFocus(root, c.firstField); }))
+                << "the focus is on the sheet's first field, not on the sheet";
+            QAccessibleInterface *dialog = dialogAround(view);
+            ASSERT_NE(dialog, nullptr) << "the sheet is a dialog";
+            EXPECT_EQ(dialog->text(QAccessible::Name), c.titleOf(model));
+            EXPECT_FALSE(c.titleOf(model).isEmpty());
+
+            // However low the window, the sheet stays inside it with its title and Cancel; the body scrolls.
+            qml.render(root, window.size);
+            EXPECT_LE(sheet->property("height").toReal(), window.size.height() - 40);
+            EXPECT_TRUE(insideWindow(view));
+            EXPECT_TRUE(insideWindow(part(root, c.title)));
+            EXPECT_TRUE(insideWindow(part(root, c.cancel)));
+            // Tab reaches the last field, which is scrolled into view.
+            QQuickItem *last = part(root, c.lastField);
+            for (int i = 0; i < 12 && !holdsFocus(root, c.lastField); ++i)
+                QTest::keyClick(root->window(), Qt::Key_Tab);
+            ASSERT_TRUE(holdsFocus(root, c.lastField));
+            qml.render(root, window.size);
+            EXPECT_TRUE(insideWindow(last));
+
+            // Escape closes it through its model; the page closes the sheet, and the button has the focus back.
+            QTest::keyClick(root->window(), Qt::Key_Escape);
+            EXPECT_EQ(isRequest ? request->closes : submit->closes, 1);
+            QMetaObject::invokeMethod(sheet, "close");
+            ASSERT_TRUE(waitUntil([&] { return !sheet->property("visible").toBool(); }));
+            EXPECT_TRUE(waitUntil([&] { return root->window()->activeFocusItem() == opener; }));
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(LightAndDark, CommunityFormViews, ::testing::Bool(), appearanceName);

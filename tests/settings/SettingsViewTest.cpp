@@ -835,6 +835,64 @@ TEST_P(SettingsViewPages, ToolsPageListsToolsAddsAndShowsItsSections) {
     EXPECT_FALSE(fullQml.render(fullRoot, QSize(640, 900)).isNull());
 }
 
+// In a window too low for the whole sheet, the Add-tool sheet stays inside it with its title and Cancel, and its
+// rows scroll: Tab brings the last one into view.
+TEST_P(SettingsViewPages, TheAddToolSheetFitsALowWindowAndScrollsItsRows) {
+    AppearanceScope appearance(GetParam());
+    Harness h;
+    h.router.setTab(SettingsTab::tools);
+    h.unconfigured = {{QStringLiteral("claude-code"), QStringLiteral("Claude Code"), {}},
+                      {QStringLiteral("codex"), QStringLiteral("Codex"), {}},
+                      {QStringLiteral("mistral-vibe"), QStringLiteral("Mistral Vibe"), {}}};
+    SettingsView &view = h.make();
+    QmlTestEngine qml;
+    const QSize low(640, 260);
+    QQuickItem *root = load(qml, view, low);
+    ASSERT_NE(root, nullptr);
+    QQuickWindow *window = root->window();
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QQuickItem *add = part(layerItem(root, "tools"), "addToolButton");
+    ASSERT_NE(add, nullptr);
+    QQuickItem *addPress = part(add, "settingsRowButtonPress");
+    addPress->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window, Qt::Key_Space);
+    auto *sheet = part<QObject>(root, "addToolSheetPopup");
+    ASSERT_TRUE(waitUntil([&] { return sheet->property("opened").toBool(); }));
+    // The sheet lies over the window's overlay, outside the page.
+    QQuickItem *scene = window->contentItem();
+    ASSERT_TRUE(waitUntil([&] { return visibleItemsNamed(scene, "addToolSheetRow").size() == 3; }));
+    qml.render(root, low);
+
+    const auto inside = [&](const QQuickItem *item) {
+        const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        return box.height() > 0 && box.top() >= 0 && box.bottom() <= low.height();
+    };
+    EXPECT_LE(sheet->property("height").toReal(), low.height() - 40);
+    EXPECT_TRUE(inside(part(scene, "addToolSheetTitle")));
+    EXPECT_TRUE(inside(part(scene, "addToolSheetCancel")));
+    const QList<QQuickItem *> rows = visibleItemsNamed(scene, "addToolSheetRow");
+    QQuickItem *lastPress = part(rows.last(), "settingsRowButtonPress");
+    ASSERT_NE(lastPress, nullptr);
+    QQuickItem *body = part(scene, "addToolSheetBody");
+    ASSERT_NE(body, nullptr);
+    // Shown in the scrolling body's viewport, not clipped away under Cancel.
+    const auto shown = [&](const QQuickItem *item) {
+        const QRectF viewport = body->mapRectToScene(QRectF(0, 0, body->width(), body->height()));
+        return viewport.contains(item->mapRectToScene(QRectF(0, 0, item->width(), item->height())));
+    };
+    EXPECT_FALSE(shown(lastPress)) << "the rows are taller than the room the sheet has for them";
+    for (int i = 0; i < 6 && window->activeFocusItem() != lastPress; ++i)
+        QTest::keyClick(window, Qt::Key_Tab);
+    ASSERT_EQ(window->activeFocusItem(), lastPress);
+    EXPECT_TRUE(waitUntil([&] { return shown(lastPress) && inside(lastPress); }))
+        << "the focused row is scrolled into view";
+
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !view.pageState()->isAddingTool(); }));
+    EXPECT_TRUE(waitUntil([&] { return window->activeFocusItem() == addPress; }));
+}
+
 // The plug-ins section, loaded by URL, shows once it has rows: made while it had none, then given one.
 TEST_P(SettingsViewPages, ToolsPageShowsThePluginsSectionOnceItHasRows) {
     AppearanceScope appearance(GetParam());

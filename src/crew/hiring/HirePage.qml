@@ -53,9 +53,10 @@ Rectangle {
         onLoaded: {
             if (page.focusNextStep) {
                 page.focusNextStep = false
+                // A sheet opened meanwhile keeps the focus it took; it gives the focus back to its opener.
                 Qt.callLater(() => {
                     const step = stepLoader.item
-                    if (step !== null)
+                    if (step !== null && !page.sheetOpen)
                         LanternFocus.focusOr(step.entry ?? null, step)
                 })
             }
@@ -537,11 +538,15 @@ Rectangle {
                         color: LanternPalette.secondaryText
                     }
                     LanternPress {
+                        id: requestLink
                         objectName: "hireRequestLink"
                         depth: 0.97
                         Accessible.name: page.texts.requestLinkName
                         Accessible.description: page.texts.requestHint
-                        action: () => page.model.showRequest()
+                        action: () => {
+                            requestSheet.opener = requestLink
+                            page.model.showRequest()
+                        }
                         Text {
                             text: page.texts.requestLink
                             textFormat: Text.PlainText
@@ -978,7 +983,10 @@ Rectangle {
                                     anchors.centerIn: parent
                                     title: page.texts.shareButton
                                     Accessible.name: title
-                                    onClicked: page.model.showSubmit()
+                                    onClicked: {
+                                        submitSheet.opener = shareButton
+                                        page.model.showSubmit()
+                                    }
                                 }
                             }
                         }
@@ -989,47 +997,36 @@ Rectangle {
     }
 
     // ---- Sheets ------------------------------------------------------------------------------------------------
-    // The model says which sheet is up; closing one by any means tells the model.
+    // The model says which sheet is up; closing one by any means tells the model. Each sheet is given its form as
+    // it opens (the form is made anew for each showing), and the control that opened it takes the focus back.
     function syncSheets() {
-        if (model.sheet === "submit") submitSheet.open(); else submitSheet.close()
-        if (model.sheet === "request") requestSheet.open(); else requestSheet.close()
+        if (model.sheet === "submit") {
+            submitSheet.model = page.model.submitForm()
+            submitSheet.open()
+        } else {
+            submitSheet.close()
+        }
+        if (model.sheet === "request") {
+            requestSheet.model = page.model.requestForm()
+            requestSheet.open()
+        } else {
+            requestSheet.close()
+        }
     }
     Connections {
         target: page.model
         function onChanged() { page.syncSheets() }
     }
 
-    Popup {
+    CommunitySubmitSheet {
         id: submitSheet
         objectName: "hireSubmitSheet"
-        parent: Overlay.overlay
-        modal: true
-        focus: true
-        anchors.centerIn: parent
-        width: 640
-        height: 680
-        padding: 0
-        closePolicy: Popup.CloseOnEscape
         onClosed: if (page.model.sheet === "submit") page.model.dismissSheet()
-        contentItem: Loader {
-            active: submitSheet.visible && page.model.submitForm() !== null
-            sourceComponent: CommunitySubmitView { model: page.model.submitForm() }
-        }
     }
 
-    Popup {
+    CommunityRequestSheet {
         id: requestSheet
         objectName: "hireRequestSheet"
-        parent: Overlay.overlay
-        modal: true
-        focus: true
-        anchors.centerIn: parent
-        padding: 0
-        closePolicy: Popup.CloseOnEscape
         onClosed: if (page.model.sheet === "request") page.model.dismissSheet()
-        contentItem: Loader {
-            active: requestSheet.visible && page.model.requestForm() !== null
-            sourceComponent: CommunityRequestView { model: page.model.requestForm() }
-        }
     }
 }

@@ -26,8 +26,10 @@ Popup {
     parent: Overlay.overlay
     x: parent ? Math.round((parent.width - width) / 2) : 0
     y: parent ? Math.round((parent.height - height) / 2) : 0
-    width: 600
-    height: 520
+    // 600 × 520 where the window has room, else the window less 20 on each side: the title and "Done" stay in
+    // view and the report's text scrolls between them.
+    width: parent ? Math.min(600, parent.width - 40) : 600
+    height: parent ? Math.min(520, parent.height - 40) : 520
     padding: 0
     modal: true
     focus: true

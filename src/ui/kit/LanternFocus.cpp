@@ -3,6 +3,9 @@
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRectF>
@@ -389,6 +392,18 @@ bool LanternFocus::reveal(QQuickItem *flickable, QQuickItem *item, double margin
     const bool down = revealAlong(flickable, vertical, flickable->height(), rect.top(), rect.bottom(), margin);
     const bool across = revealAlong(flickable, horizontal, flickable->width(), rect.left(), rect.right(), margin);
     return down || across;
+}
+
+void LanternFocus::namePopup(QObject *popup, const QString &name) const {
+    // The popup shows as the item its content lies in; the attached Accessible is written as QML writes it, in
+    // the popup's own context (which imports it).
+    auto *content = popup != nullptr ? popup->property("contentItem").value<QQuickItem *>() : nullptr;
+    QQuickItem *shown = content != nullptr ? content->parentItem() : nullptr;
+    QQmlContext *context = qmlContext(popup);
+    if (shown == nullptr || context == nullptr) {
+        return;
+    }
+    QQmlProperty(shown, QStringLiteral("Accessible.name"), context).write(name);
 }
 
 } // namespace tarnwick

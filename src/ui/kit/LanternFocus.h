@@ -69,6 +69,10 @@ public:
     // content item, or an item that is hidden or disabled (its page went away under it). A panel that took the
     // focus for its name to be read (see focusPanel) holds it.
     Q_INVOKABLE bool isDropped(QQuickWindow *window) const;
+    // Names `popup` (a sheet, or any Qt Quick popup) `name` for assistive technology, on the item it is shown as.
+    // A dialog is named by its title only while a reader is running as the title is set: a sheet made before one
+    // started would stay unnamed.
+    Q_INVOKABLE void namePopup(QObject *popup, const QString &name) const;
     // Whether `item`, holding the focus, does something of its own with Return: a button of any kind, a
     // check box, a switch, a menu button, a multi-line text area (read-only ones too). A page-wide Return acts only
     // when this is false (a one-line field leaves Return to the page, and so does a switch or a press told to pass
