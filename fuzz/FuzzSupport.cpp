@@ -115,6 +115,11 @@ QByteArray withoutByteOrderMark(QByteArray bytes) {
     return bytes;
 }
 
+void checkByteOrderMarkKept(const QByteArray &handed, const QByteArray &written, std::string_view what) {
+    static const QByteArray mark("\xEF\xBB\xBF");
+    check(written.startsWith(mark) == handed.startsWith(mark), what);
+}
+
 void appendFile(const QString &path, const QByteArray &bytes) {
     QFile file(path);
     check(file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(bytes) == bytes.size(),

@@ -24,6 +24,10 @@ QString freshFolder(const QString &name);
 // `bytes` without a leading UTF-8 byte-order mark: the text as the editors of other programs' files read it.
 QByteArray withoutByteOrderMark(QByteArray bytes);
 
+// Whether an edit kept the file's byte-order mark: `written` begins with a UTF-8 one exactly when the file the
+// editor was handed did. Editors read past the mark, so a check of what they read cannot see it go (or come).
+void checkByteOrderMarkKept(const QByteArray &handed, const QByteArray &written, std::string_view what);
+
 // UTF-8 as it stands, a leading U+FEFF kept as a character (QString::fromUtf8 drops it): the text a second reader
 // compares with, so that a reader which loses the character is caught.
 QString exactText(QByteArrayView utf8);

@@ -4,6 +4,7 @@
 // (an event the user left empty may take the app's entries), each cue's event holds the app's entry unless the
 // user's value there is of another form; a second edit changes nothing; turning the cues off leaves the user's
 // entries and nothing of the app's; and turning them off on a file without the app's entries changes nothing.
+// A byte-order mark the file began with is still its first bytes after every edit, and none is added.
 #include "FuzzSupport.h"
 #include "SecondReader.h"
 #include "SoundCueFixture.h"
@@ -117,6 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     const QByteArray written = fuzz::readFile(path);
     fuzz::checkReadersAgree(written, "another JSON reader reads the edited file differently");
+    fuzz::checkByteOrderMarkKept(input, written, "the edit dropped the file's byte-order mark, or added one");
     const json installed = readBack(path, "the edited file is not a JSON object");
     const auto [installedMembers, installedUserHooks] = split(installed);
     fuzz::check(installedMembers == members, "the edit lost or changed a member it does not own");
@@ -132,6 +134,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     fuzz::check(fuzz::readFile(path) == written, "a second edit changed the file");
 
     fuzz::check(apply(installer, fuzz::SoundCueFixture::off(SoundTool::claude)), "the edited file was refused");
+    if (fuzz::exists(path)) {
+        fuzz::checkByteOrderMarkKept(input, fuzz::readFile(path),
+                                     "turning the cues off dropped the file's byte-order mark, or added one");
+    }
     const json left = readBack(path, "the file is no JSON object once the cues are off");
     fuzz::check(split(left).first == members, "turning the cues off lost or changed a member it does not own");
     fuzz::check(split(left).second == userHooks, "turning the cues off lost an entry of the user's");

@@ -2,10 +2,12 @@
 // that is not a JSON object is refused and left byte for byte; for any JSON object the edited file is a JSON
 // object holding every member of the input but "env" with the same value, every "env" entry but the ones the
 // edit owns with the same value, and the owned entries as the edit sets them; a second edit changes nothing;
-// taking the telemetry out again leaves every member the edit does not own as the input had it.
+// taking the telemetry out again leaves every member the edit does not own as the input had it. Numbers the user
+// wrote stay as written, and a byte-order mark the file began with stays (none is added).
 #include "FuzzSupport.h"
 #include "SecondReader.h"
 
+#include "agents/AgentFiles.h"
 #include "agents/ConfigService.h"
 
 #include <QDir>
@@ -94,9 +96,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     service.writeClaudeCodeTelemetry(apiKey);
     const QByteArray written = fuzz::readFile(path);
     fuzz::checkReadersAgree(written, "another JSON reader reads the edited file differently");
+    fuzz::checkByteOrderMarkKept(input, written, "the edit dropped the file's byte-order mark, or added one");
     const std::optional<json> after = object(written);
     fuzz::check(after.has_value(), "the edited file is not a JSON object");
     keepsTheRest(*before, *after, "the edit lost or changed a member it does not own");
+    // Numbers as the user wrote them: read with each number a double would not print back as it stands kept as
+    // its own text (1.10, 1e400, -0.0, 70 digits), the members the edit does not own compare text for text.
+    const std::optional<json> beforeTexts =
+        AgentFiles::parseJson(fuzz::withoutByteOrderMark(input), AgentFiles::Numbers::keepText);
+    if (beforeTexts && beforeTexts->is_object()) {
+        const std::optional<json> afterTexts =
+            AgentFiles::parseJson(fuzz::withoutByteOrderMark(written), AgentFiles::Numbers::keepText);
+        fuzz::check(afterTexts && afterTexts->is_object(), "the edited file is not a JSON object");
+        keepsTheRest(*beforeTexts, *afterTexts, "the edit changed how a number the user wrote is written");
+    }
     const json env = after->value("env", json::object());
     for (const auto &[name, value] : ConfigService::telemetryEnvironment()) {
         fuzz::check(env.value(name.toStdString(), json()) == value.toStdString(), "a telemetry entry is not set");
@@ -106,6 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     fuzz::check(fuzz::readFile(path) == written, "a second edit changed the file");
 
     service.removeClaudeCodeTelemetry();
+    fuzz::checkByteOrderMarkKept(input, fuzz::readFile(path),
+                                 "taking the telemetry out dropped the file's byte-order mark, or added one");
     const std::optional<json> removed = object(fuzz::readFile(path));
     fuzz::check(removed.has_value(), "the file is not a JSON object once the telemetry is taken out");
     keepsTheRest(*before, *removed, "taking the telemetry out lost or changed a member it does not own");

@@ -1,9 +1,11 @@
 // The telemetry edit of Codex's ~/.codex/config.toml (links tarnwick_fuzz_core). Properties, for any input
 // toml++ parses: the edit is made (never refused as unrenderable), the written file parses, every member but
 // "otel" keeps its value, "otel" is the app's table, and taking the telemetry out again gives back the
-// input's values without "otel". An input toml++ does not parse is refused and left byte for byte. With
+// input's values without "otel", each number the user wrote written as it was (1.10 stays 1.10, 1_000 stays
+// 1_000). An input toml++ does not parse is refused and left byte for byte. With
 // TARNWICK_FUZZ_OUTPUTS set the files are kept, and scripts/check-toml-outputs.py reads them with Python's
 // own TOML parser.
+// A byte-order mark the file began with is still its first bytes after every edit, and none is added.
 #include "FuzzSupport.h"
 
 #include "agents/CodexTelemetryConfig.h"
@@ -13,6 +15,7 @@
 
 #include <toml++/toml.h>
 
+#include <cctype>
 #include <cmath>
 
 using namespace tarnwick;
@@ -83,6 +86,60 @@ std::optional<toml::table> parse(const QByteArray &bytes) {
     }
 }
 
+// The text a number was written with in `text`, found from where toml++ says the node begins (line and column,
+// counted here in characters) to the end of the number's characters; none when that text does not read as the
+// node's own value, so that a place counted otherwise than toml++ counts it is passed over rather than judged.
+std::optional<QString> numberText(const toml::node &node, const QByteArray &text) {
+    const toml::source_position begin = node.source().begin;
+    const QList<QByteArray> lines = text.split('\n');
+    if (begin.line < 1 || begin.line > std::size_t(lines.size()) || begin.column < 1) {
+        return std::nullopt;
+    }
+    const QString line = QString::fromUtf8(lines.at(qsizetype(begin.line - 1)));
+    const QList<uint> characters = line.toUcs4();
+    qsizetype at = qsizetype(begin.column - 1);
+    QString written;
+    for (; at < characters.size(); ++at) {
+        const uint c = characters.at(at);
+        if (!(c < 0x80 && (std::isalnum(int(c)) || c == '_' || c == '+' || c == '-' || c == '.'))) {
+            break;
+        }
+        written += QChar(char16_t(c));
+    }
+    const std::optional<toml::table> read = parse("x = " + written.toUtf8());
+    if (!read || read->get("x") == nullptr || !same(*read->get("x"), node)) {
+        return std::nullopt;
+    }
+    return written;
+}
+
+// Every number of `a` read from `aText` that is written in `bText` where `b` holds it is written as it was.
+bool sameNumberTexts(const toml::node &a, const QByteArray &aText, const toml::node &b, const QByteArray &bText) {
+    if (const toml::table *left = a.as_table()) {
+        for (const auto &[key, value] : *left) {
+            const toml::node *other = b.as_table()->get(key.str());
+            if (other != nullptr && !sameNumberTexts(value, aText, *other, bText)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    if (const toml::array *left = a.as_array()) {
+        for (std::size_t i = 0; i < left->size() && i < b.as_array()->size(); ++i) {
+            if (!sameNumberTexts((*left)[i], aText, (*b.as_array())[i], bText)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    if (!a.is_integer() && !a.is_floating_point()) {
+        return true;
+    }
+    const std::optional<QString> was = numberText(a, aText);
+    const std::optional<QString> is = numberText(b, bText);
+    return !was || !is || *was == *is;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
@@ -112,14 +169,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         fuzz::check(false, error.what());
     }
     const QByteArray written = fuzz::readFile(config.configPath());
+    fuzz::checkByteOrderMarkKept(input, written, "the edit dropped the file's byte-order mark, or added one");
     std::optional<toml::table> after = parse(written);
     fuzz::check(after.has_value(), "the edited file does not parse");
     fuzz::check(after->get_as<toml::table>("otel") != nullptr, "the edited file has no [otel] table");
     after->erase("otel");
     fuzz::check(same(*after, *before), "the edit changed a member other than otel");
+    fuzz::check(sameNumberTexts(*before, fuzz::withoutByteOrderMark(input), *after, written),
+                "the edit changed how a number the user wrote is written");
 
     config.removeCodexTelemetry();
     const QByteArray removedBytes = fuzz::readFile(config.configPath());
+    fuzz::checkByteOrderMarkKept(input, removedBytes,
+                                 "taking the telemetry out dropped the file's byte-order mark, or added one");
     // For the second TOML parser scripts/fuzz.sh runs over them.
     fuzz::saveOutputs(input, {{"input.toml", input}, {"written.toml", written}, {"removed.toml", removedBytes}});
     const std::optional<toml::table> removed = parse(removedBytes);

@@ -3,6 +3,9 @@
 // the input but "hooks" with the same value, and "hooks" is the input's with the app's own entries taken
 // out and its four entries added; a second edit changes nothing; turning the cues off leaves exactly the
 // input without the app's entries.
+// Numbers the user wrote stay as written: the files are read with each number a double would not print back as it
+// stands kept as its own text, so the members compared are compared text for text.
+// A byte-order mark the file began with is still its first bytes after every edit, and none is added.
 #include "FuzzSupport.h"
 #include "SecondReader.h"
 #include "SoundCueFixture.h"
@@ -56,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     const QByteArray written = fuzz::readFile(path);
     fuzz::checkReadersAgree(written, "another JSON reader reads the edited file differently");
+    fuzz::checkByteOrderMarkKept(input, written, "the edit dropped the file's byte-order mark, or added one");
     const json installed = readBack(path, "the edited file is not a JSON object");
     const auto [installedMembers, installedUserHooks] = split(installed);
     fuzz::check(installedMembers == members, "the edit lost or changed a member it does not own");
@@ -69,6 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     fuzz::check(fuzz::readFile(path) == written, "a second edit changed the file");
 
     codex.apply(fuzz::SoundCueFixture::off(SoundTool::codex));
+    if (fuzz::exists(path)) {
+        fuzz::checkByteOrderMarkKept(input, fuzz::readFile(path),
+                                     "turning the cues off dropped the file's byte-order mark, or added one");
+    }
     const json left = readBack(path, "the file is no JSON object once the cues are off");
     fuzz::check(split(left).first == members, "turning the cues off lost or changed a member it does not own");
     fuzz::check(left.value("hooks", json::object()) == userHooks,

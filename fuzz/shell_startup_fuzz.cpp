@@ -3,7 +3,10 @@
 // file keeps its lines, and each line that changed is a telemetry export line now commented out; the block,
 // when it is replaced, is a run of whole lines. bash runs in a small pool of workers started once, since
 // starting a process from the sanitized fuzzer for every check would dominate the run. With
-// TARNWICK_FUZZ_OUTPUTS set both files are kept for scripts/check-shell-outputs.py, which runs them in a sandbox.
+// TARNWICK_FUZZ_OUTPUTS set both files are kept for scripts/check-shell-outputs.py, which runs them in a sandbox:
+// there the cleaned file runs as the user's did apart from the exports (cat hands a here-document's text on to the
+// trace), and no plain telemetry export at the top level, as bash finds it, is still run. That judge is its own,
+// not isTelemetryExportLine: a clean-up that took nothing out would pass every check made here.
 #include "FuzzSupport.h"
 
 #include "agents/ShellStartupFiles.h"

@@ -6,6 +6,7 @@
 // every other value as it was. With
 // TARNWICK_FUZZ_OUTPUTS set the files are kept, and scripts/check-toml-outputs.py reads them with Python's
 // own TOML parser.
+// A byte-order mark the file began with is still its first bytes after every edit, and none is added.
 #include "FuzzSupport.h"
 #include "SoundCueFixture.h"
 
@@ -66,6 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QByteArray written = fuzz::readFile(path);
     // For the second TOML parser scripts/fuzz.sh runs over them.
     fuzz::saveOutputs(input, {{"input.toml", input}, {"written.toml", written}, {"user.toml", userText.toUtf8()}});
+    fuzz::checkByteOrderMarkKept(input, written, "the edit dropped the file's byte-order mark, or added one");
     const QString installed = QString::fromUtf8(written);
     fuzz::check(installed.contains(QLatin1String(VibeSoundCueInstaller::startLine)), "the block was not written");
     fuzz::check(VibeSoundCueInstaller::removingBlock(installed) == userText,
@@ -87,6 +89,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     fuzz::check(fuzz::readFile(path) == written, "a second edit changed the file");
 
     vibe.apply(fuzz::SoundCueFixture::off(SoundTool::vibe));
+    if (fuzz::exists(path)) {
+        fuzz::checkByteOrderMarkKept(input, fuzz::readFile(path),
+                                     "turning the cues off dropped the file's byte-order mark, or added one");
+    }
     fuzz::check(text(path) == userText, "turning the cues off did not give back the file without the block");
     return 0;
 }

@@ -19,7 +19,12 @@ exports are taken out). Properties, each judged by the shells themselves:
   every run), RANDOM is seeded, and nothing a run leaves behind reaches the next.
   A file whose trace still differs between two runs of its own (the time, SRANDOM) is passed over, and so is
   one whose runs part where it uses a variable it loses, and a clean-up that replaced the former product's
-  block (it drops lines, so the runs cannot be laid side by side line for line).
+  block (it drops lines, so the runs cannot be laid side by side line for line). The one stub that does
+  something is cat: it hands on what it reads, so a here-document's text is part of the trace;
+- completeness: the cleaned file, run so that its trace names each command's line, exports no telemetry variable
+  from a line that is a plain export (said again here, not taken from the code) standing at the top level of the
+  file, as bash finds it: outside every quoted text, here-document, substitution and block, and not continued.
+  Only a file whose former product's block the clean-up replaced keeps such lines by design, and is not judged.
 Stops after SECONDS (default 120) with what it checked so far. Exits 1, naming each folder, when a property
 is broken.
 """
@@ -75,6 +80,13 @@ def make_stubs(root):
     with open(stub, "w") as file:
         file.write("#!/bin/sh\nexit 0\n")
     os.chmod(stub, 0o755)
+    # cat hands on what it reads (never its arguments' files): a here-document's text, or what a pipe brings,
+    # reaches the trace, so a line changed inside a document shows as a change of the run.
+    echo = os.path.join(root, "echo-stub")
+    with open(echo, "w") as file:
+        file.write("#!/bin/sh\nexec /bin/cat\n")
+    os.chmod(echo, 0o755)
+    os.symlink(echo, os.path.join(stubs, "cat"))
     for folder in ("/usr/local/sbin", "/usr/local/bin", "/usr/sbin", "/usr/bin", "/sbin", "/bin"):
         try:
             names = os.listdir(folder)
@@ -90,6 +102,12 @@ def make_stubs(root):
         # RANDOM is seeded with the trace off, so that the seeding is no line of it.
         file.write("{ set +x; } 2>/dev/null\ncommand_not_found_handle() { return 0; }\nRANDOM=1\nset -x\n")
     os.chmod(prelude, 0o644)
+    # The same for the completeness run, whose trace names each command's line (bash takes no PS4 from the
+    # environment of the namespace's root).
+    with open(os.path.join(root, "prelude-lines.bash"), "w") as file:
+        file.write("{ set +x; } 2>/dev/null\ncommand_not_found_handle() { return 0; }\nRANDOM=1\n"
+                   "PS4='+[${LINENO}] '\nset -x\n")
+    os.chmod(os.path.join(root, "prelude-lines.bash"), 0o644)
     setup = os.path.join(root, "sandbox.sh")
     with open(setup, "w") as file:
         file.write(SANDBOX_SETUP)
@@ -173,6 +191,78 @@ def without_exports(lines, names):
         any(mark in line for mark in marks) or (b"export" in line and any(word.search(line) for word in words))))]
 
 
+# What a telemetry export is, said again here rather than taken from the code under test: a line that does nothing
+# but set one variable, exported or not, whose name holds one of the telemetry names, to a value with nothing to
+# expand or run in it.
+TELEMETRY_NAMES = ("OTEL_EXPORTER_OTLP", "OTEL_METRICS_EXPORTER", "OTEL_LOGS_EXPORTER", "OTEL_TRACES_EXPORTER",
+                   "CLAUDE_CODE_ENABLE_TELEMETRY")
+PLAIN_EXPORT = re.compile(rb"[ \t]*(?:export[ \t]+)?([A-Za-z_][A-Za-z0-9_]*)="
+                          rb"(?:[A-Za-z0-9_./:,@%+=-]*|\"[^\"$`\\!\r\n]*\"|'[^'\r\n]*')[ \t]*")
+BLOCK_START, BLOCK_END = b"# == START TANDREL CONFIG ==", b"# == END TANDREL CONFIG =="
+
+
+def plain_export(line):
+    """The variable `line` sets when it is a plain telemetry export as said above, else None."""
+    match = PLAIN_EXPORT.fullmatch(line)
+    if not match:
+        return None
+    name = match.group(1).decode()
+    return name if any(telemetry in name for telemetry in TELEMETRY_NAMES) else None
+
+
+def clean_syntax(path):
+    """Whether `bash -n` takes the file without a word: no error, and no here-document left open at its end."""
+    try:
+        result = subprocess.run(["bash", "-n", path], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.PIPE, timeout=5)
+    except subprocess.TimeoutExpired:
+        return False
+    return result.returncode == 0 and not result.stderr
+
+
+def exports_left(before, after, root, stubs, prelude, counts):
+    """The lines of the cleaned file that still export a telemetry variable when run, though each is a plain export
+    at the top level of the file, where the clean-up takes every one out.
+
+    The clean-up leaves alone what is not safely its own: a line inside a quoted text, a here-document, a
+    substitution or a block, or continued from the line before, and every line of a file whose former product's
+    block it replaced. Which lines stand at the top level bash says here, not the clean-up's reader: a line does
+    when bash takes the lines before it as a whole file, with nothing left open, and the line before does not end
+    in a backslash. Each such line the run reaches must be gone from the trace."""
+    if BLOCK_START in before and BLOCK_END in before[before.index(BLOCK_START) + len(BLOCK_START):]:
+        return []
+    lines = after.split(b"\n")
+    if b"\r" in after or not any(plain_export(line) for line in lines):
+        return []
+    whole = os.path.join(root, "whole.sh")
+    with open(whole, "wb") as file:
+        file.write(after)
+    if not clean_syntax(whole):
+        return []
+    candidates = {}
+    head = os.path.join(root, "head.sh")
+    for number, line in enumerate(lines, start=1):
+        name = plain_export(line)
+        if not name or (number > 1 and lines[number - 2].endswith(b"\\")):
+            continue
+        with open(head, "wb") as file:
+            file.write(b"\n".join(lines[:number - 1]) + b"\n")
+        if clean_syntax(head):
+            candidates[number] = name
+    if not candidates or any(word.encode() in after for word in UNSTABLE) or not counts["sandbox"]:
+        return []
+    run = trace(whole, root, stubs, os.path.join(os.path.dirname(prelude), "prelude-lines.bash"))
+    if run is None:
+        return []
+    counts["completeness"] += 1
+    left = set()
+    for traced in run[0].split(b"\n"):
+        match = re.match(rb"\+\[([0-9]+)\] (?:export )?'?([A-Za-z_][A-Za-z0-9_]*)=", traced)
+        if match and candidates.get(int(match.group(1))) == match.group(2).decode():
+            left.add(int(match.group(1)))
+    return sorted(left)
+
+
 def pass_over(counts, reason):
     counts["passed over"][reason] = counts["passed over"].get(reason, 0) + 1
     return ""
@@ -188,6 +278,10 @@ def check(folder, root, stubs, prelude, counts):
         before = file.read()
     with open(cleaned, "rb") as file:
         after = file.read()
+    left = exports_left(before, after, root, stubs, prelude, counts)
+    if left:
+        return f"the cleaned file still exports telemetry at line(s) {', '.join(map(str, left))}, plain exports " \
+               f"at the top level"
     if before == after:
         return ""
     counts["changed"] += 1
@@ -238,7 +332,7 @@ def main():
     folders = sorted(os.listdir(outputs)) if os.path.isdir(outputs) else []
     root = tempfile.mkdtemp(prefix="tarnwick-shell-check-")
     os.chmod(root, 0o755)
-    counts = {"checked": 0, "changed": 0, "traced": 0, "passed over": {}, "sandbox": True}
+    counts = {"checked": 0, "changed": 0, "traced": 0, "completeness": 0, "passed over": {}, "sandbox": True}
     failures = []
     try:
         stubs, prelude = make_stubs(root)
@@ -261,7 +355,7 @@ def main():
     print(f"shell: {counts['checked']} of {len(folders)} outputs checked by bash -n and dash -n, "
           f"{counts['changed']} changed by the clean-up, {counts['traced']} of them run before and after under "
           f"bash -x alike, {sum(passed.values())} not run{' (' + reasons + ')' if reasons else ''}, "
-          f"{len(failures)} broken")
+          f"{counts['completeness']} run for exports left, {len(failures)} broken")
     for name, problem in failures:
         print(f"shell: {name}: {problem}")
     return 1 if failures else 0
