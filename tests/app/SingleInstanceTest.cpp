@@ -54,12 +54,13 @@ QByteArray exchangeRaw(const QString &path, const QByteArray &bytes) {
     EXPECT_TRUE(waitUntil([&] { return socket.state() == QLocalSocket::ConnectedState; }, 5s));
     socket.write(bytes);
     QByteArray answer;
-    waitUntil(
+    EXPECT_TRUE(waitUntil(
         [&] {
             answer += socket.readAll();
             return socket.state() == QLocalSocket::UnconnectedState;
         },
-        8s);
+        8s))
+        << "the listener did not close the connection";
     answer += socket.readAll();
     return answer;
 }
