@@ -60,8 +60,9 @@ TEST(PackageManagedUpdater, KeepsItsSwitchesInMemoryWithAFixedDailyInterval) {
         updater.setAutomaticallyDownloadsUpdates(!on);
         EXPECT_EQ(updater.automaticallyDownloadsUpdates(), !on);
     }
-    // Starting and switching on schedule nothing: no feed is ever read.
-    QTest::qWait(20);
+    // Starting and switching on schedule nothing: no feed is ever read. A report goes out in a later turn of the
+    // event loop; a marker queued now comes through after anything queued so far.
+    ASSERT_TRUE(waitForQueuedEvents());
     EXPECT_TRUE(delegate.events.isEmpty());
 }
 
@@ -72,7 +73,7 @@ TEST(PackageManagedUpdater, AUserCheckReportsNoUpdateLaterAndEndsTheSession) {
     updater.checkForUpdates();
     EXPECT_TRUE(delegate.events.isEmpty()); // never from inside the call
     ASSERT_TRUE(waitUntil([&] { return delegate.events.size() >= 2; }));
-    QTest::qWait(20);
+    ASSERT_TRUE(waitForQueuedEvents()); // anything more would have been queued with the report
     const QStringList expected{QStringLiteral("none: ") + PackageManagedUpdater::noUpdateText(),
                                QStringLiteral("finish session")};
     EXPECT_EQ(delegate.events, expected);
@@ -101,7 +102,7 @@ TEST(PackageManagedUpdater, ChecksAskedForBeforeTheReportJoinIt) {
     updater.checkForUpdates();
     updater.checkForUpdates();
     ASSERT_TRUE(waitUntil([&] { return delegate.events.size() >= 2; }));
-    QTest::qWait(20);
+    ASSERT_TRUE(waitForQueuedEvents()); // a second report would have been queued with the first
     EXPECT_EQ(delegate.events.size(), 2);
 
     updater.checkForUpdates(); // a new check after the report gets its own
@@ -113,7 +114,7 @@ TEST(PackageManagedUpdater, AnUpdaterThatGoesAwayReportsNothing) {
     auto updater = std::make_unique<PackageManagedUpdater>(&delegate);
     updater->checkForUpdates();
     updater.reset();
-    QTest::qWait(30);
+    ASSERT_TRUE(waitForQueuedEvents()); // the report it had queued goes with it
     EXPECT_TRUE(delegate.events.isEmpty());
 }
 

@@ -54,12 +54,13 @@ QByteArray exchangeRaw(const QString &path, const QByteArray &bytes) {
     EXPECT_TRUE(waitUntil([&] { return socket.state() == QLocalSocket::ConnectedState; }, 5s));
     socket.write(bytes);
     QByteArray answer;
-    waitUntil(
+    EXPECT_TRUE(waitUntil(
         [&] {
             answer += socket.readAll();
             return socket.state() == QLocalSocket::UnconnectedState;
         },
-        8s);
+        8s))
+        << "the listener did not close the connection";
     answer += socket.readAll();
     return answer;
 }
@@ -277,8 +278,12 @@ TEST_F(SingleInstanceTest, OnlyTarnwickLinksWithinTheSizeCapAreSent) {
     for (const QString &text : refused) {
         EXPECT_EQ(forwardOffThread(text).result, SingleInstance::ForwardResult::invalid) << text.left(60).toStdString();
     }
-    waitUntil([] { return false; }, 100ms);
-    EXPECT_EQ(received, 0);
+    // A link that is sent, after them: once the listener has passed it on, it has passed on whatever came before.
+    const Forwarded sentinel = forwardOffThread(sampleLink);
+    ASSERT_EQ(sentinel.result, SingleInstance::ForwardResult::delivered) << sentinel.errorText.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return received > 0; }));
+    ASSERT_TRUE(waitForQueuedEvents());
+    EXPECT_EQ(received, 1) << "only the link that may be sent";
 }
 
 TEST_F(SingleInstanceTest, TheListenerChecksWhatItIsSentAgain) {

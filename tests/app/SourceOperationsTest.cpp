@@ -179,10 +179,9 @@ protected:
         return lines;
     }
 
-    // Lets queued work (background recoveries) run.
-    static void settle() {
-        waitUntil([] { return false; }, 50ms);
-    }
+    // Lets queued work (background recoveries) run. A recovery is queued, for the next turn of the event loop, by the
+    // step that finds the key refused, before the answer the test had: a marker queued now comes through after it.
+    static void settle() { ASSERT_TRUE(waitForQueuedEvents()); }
 };
 
 // ---- Loading the statuses ------------------------------------------------------------------------------

@@ -153,7 +153,8 @@ TEST_F(UpdateInstallGateTest, ASecondHoldReplacesTheActionAndKeepsTheTimersPhase
     gate.hold(counting(first));
     QTimer *timer = gate.findChild<QTimer *>();
     ASSERT_NE(timer, nullptr);
-    QTest::qWait(150);
+    // The timer's phase is real time: a little of it must have passed for the phase to show.
+    ASSERT_TRUE(waitUntil([timer] { return timer->remainingTime() > 0 && timer->remainingTime() < 59900; }));
     const int remainingBefore = timer->remainingTime();
     ASSERT_GT(remainingBefore, 0);
     ASSERT_LT(remainingBefore, 60000);
@@ -184,10 +185,11 @@ TEST_F(UpdateInstallGateTest, TheTimerRunsTheTestAndStopsOnceTheActionRan) {
     EXPECT_FALSE(gate.hasTimer());
     EXPECT_FALSE(gate.hasPendingInstall());
     const int reads = idleReads;
-    QTest::qWait(120);
+    // The timer is all that reads the idle time and runs the action: once it is gone, nothing more can come.
+    EXPECT_TRUE(waitUntil([&gate] { return gate.findChild<QTimer *>() == nullptr; }));
+    ASSERT_TRUE(waitForQueuedEvents());
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(idleReads, reads);
-    EXPECT_TRUE(waitUntil([&gate] { return gate.findChild<QTimer *>() == nullptr; }));
 }
 
 TEST_F(UpdateInstallGateTest, AnUnknownIdleTimeNeverInstallsAndSaysSoOncePerHeldUpdate) {
@@ -260,6 +262,7 @@ TEST_F(UpdateInstallGateTest, AGateThatGoesAwayWhileHoldingTakesItsTimerAlong) {
         UpdateInstallGate gate(options(10ms));
         gate.hold(counting(runs));
     }
-    QTest::qWait(50);
+    // The timer went with the gate; anything it had queued goes in the next turn.
+    ASSERT_TRUE(waitForQueuedEvents());
     EXPECT_EQ(runs, 0);
 }

@@ -50,7 +50,9 @@ QByteArray statusLine(quint16 port, const QByteArray &path) {
         return {};
     }
     socket.write("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-    waitUntil([&] { return socket.canReadLine() || socket.state() != QAbstractSocket::ConnectedState; }, 10s);
+    if (!waitUntil([&] { return socket.canReadLine() || socket.state() != QAbstractSocket::ConnectedState; }, 10s)) {
+        return {}; // no status line: what every caller compares with fails
+    }
     return socket.readLine().trimmed();
 }
 

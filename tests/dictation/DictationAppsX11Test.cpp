@@ -5,6 +5,7 @@
 // focused and no menu command fired. The test process is a Qt application on that server (its own main below),
 // so the paste goes through the real X clipboard.
 #include "dictation/DictationHotkey.h"
+#include "dictation/HoldDetector.h"
 #include "dictation/KeyEventTypist.h"
 #include "dictation/TextStreamer.h"
 #include "platform/X11Keyboard.h"
@@ -340,9 +341,14 @@ protected:
 
     uint8_t holdKey() const { return GetParam().recordedAlt ? keyAltLeft : keyControlRight; }
 
-    // Longer than a hold must last to commit, on the key's own clock.
+    // Longer than a hold must last to commit, on the key's own clock: the monotonic one, read as each key event
+    // comes in (steady_clock here). Nothing can drive it, so this waits until it has moved on past the minimum.
     static void holdPastTheMinimum() {
-        waitUntil([] { return false; }, 350ms);
+        const auto from = std::chrono::steady_clock::now();
+        const auto longer =
+            std::chrono::duration<double>(tarnwick::HoldDetector::minimumHold) + std::chrono::milliseconds(50);
+        ASSERT_TRUE(
+            waitUntil([&] { return std::chrono::steady_clock::now() - from > longer; }, std::chrono::seconds(10)));
     }
 
     DictationHotkey key{&keyboard, nullptr, &log};
@@ -380,7 +386,7 @@ TEST_P(Dictation, TheFieldHoldsExactlyThePhraseAndNoMenuStirs) {
     }
     EXPECT_EQ(discards, 0);
     ASSERT_TRUE(app.ping());
-    waitUntil([&] { return app.text() == phrase; });
+    EXPECT_TRUE(waitUntil([&] { return app.text() == phrase; })) << "the phrase never arrived in full";
     ASSERT_TRUE(app.ping());
     EXPECT_EQ(app.text().toStdString(), phrase.toStdString());
     EXPECT_EQ(app.mishaps().join(QStringLiteral(", ")).toStdString(), "");
@@ -541,7 +547,7 @@ TEST_P(SlowWindow, TheFieldHoldsExactlyWhatWasTyped) {
         ASSERT_TRUE(waitUntil([&] { return *stopped == -1; }, 20s)) << "the window was never stopped";
     }
     ASSERT_TRUE(app.ping());
-    waitUntil([&] { return app.text() == dictated; }, 20s);
+    EXPECT_TRUE(waitUntil([&] { return app.text() == dictated; }, 20s)) << "the text never arrived in full";
     ASSERT_TRUE(app.ping());
     EXPECT_EQ(app.text().toStdString(), dictated.toStdString());
     EXPECT_EQ(lines().constLast(),
@@ -646,7 +652,7 @@ TEST_P(Chords, TypeAndDoWhatTheyDoWithoutDictation) {
             ASSERT_TRUE(waitUntil([&] { return app.mishaps().count(QString::fromLatin1(chord.fired)) == fired; }))
                 << app.mishaps().join(", ").toStdString();
         }
-        waitUntil([&] { return app.text() == QString::fromUtf8(chord.text); });
+        EXPECT_TRUE(waitUntil([&] { return app.text() == QString::fromUtf8(chord.text); })) << chord.text;
         EXPECT_EQ(app.text().toStdString(), chord.text);
     }
     EXPECT_EQ(app.mishaps().count(), fired) << app.mishaps().join(", ").toStdString();

@@ -2,6 +2,7 @@
 // second client plays the user (keys through XTest), the other applications (their key grabs, a
 // password prompt's keyboard grab) and the front window that records what its keys type.
 #include "dictation/DictationHotkey.h"
+#include "dictation/HoldDetector.h"
 #include "dictation/KeyEventTypist.h"
 #include "dictation/TextStreamer.h"
 #include "platform/IdleTime.h"
@@ -52,9 +53,13 @@ const DictationShortcut controlAltSpace = DictationShortcut::combo(
     49, DictationShortcut::Modifiers{DictationShortcut::Modifiers::control | DictationShortcut::Modifiers::option});
 
 // Longer than a hold must last to commit: the key's own clock measures it, so waiting longer only
-// makes the hold longer.
+// makes the hold longer. That clock is the monotonic one, read as each key event comes in (steady_clock here), and
+// nothing can drive it: the hold is over once it has moved on past the minimum, which is what this waits for.
 void holdPastTheMinimum() {
-    waitUntil([] { return false; }, 350ms);
+    const auto from = std::chrono::steady_clock::now();
+    const auto longer =
+        std::chrono::duration<double>(tarnwick::HoldDetector::minimumHold) + std::chrono::milliseconds(50);
+    ASSERT_TRUE(waitUntil([&] { return std::chrono::steady_clock::now() - from > longer; }, std::chrono::seconds(10)));
 }
 
 class X11Fixture : public ::testing::Test {

@@ -93,8 +93,9 @@ protected:
         }
         return result;
     }
+    // Lets what the streamer queued so far run: a marker queued behind it comes through.
     void settle() {
-        tarnwick::test::waitUntil([] { return false; }, std::chrono::milliseconds(0));
+        ASSERT_TRUE(tarnwick::test::waitForQueuedEvents());
         QCoreApplication::processEvents();
     }
 };

@@ -109,8 +109,11 @@ protected:
         emitAction(*server, serverId, action);
     }
 
-    // Lets the clicks' later work run: opening happens on a later turn of the event loop.
-    static void settle() { waitUntil([] { return false; }, 100ms); }
+    // Lets the clicks' later work run: opening happens on a later turn of the event loop. The server answers a ping
+    // after the clicks it sent before, and the answer is handled after what their handling queued.
+    void settle() const {
+        ASSERT_TRUE(waitForBusRoundTrip(QDBusConnection::sessionBus(), server->busName())) << "the server is gone";
+    }
 
     ScopedEnvironment zone{"TZ", QByteArray("Europe/London")};
     TempHome home;

@@ -57,15 +57,12 @@ void write(const QString &path, const QByteArray &bytes = "x") {
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
-void spin(std::chrono::milliseconds duration) {
-    waitUntil([] { return false; }, duration);
-}
-
-// Spins until the watcher's scan is over, then a little more so its last events are read too.
+// Until the watcher has read what was done to the files so far and acted on it. The kernel queues an event within
+// the call that causes it, so the descriptor is readable by now, and one turn of the event loop reads it; what
+// the watcher does about it (a scan of a folder that came) is over once it is not scanning any more.
 bool settle(const FileWatcher &watcher) {
-    const bool done = waitUntil([&] { return !watcher.isScanning(); });
-    spin(50ms);
-    return done;
+    return waitUntil([&] { return !watcher.isScanning(); }) && tarnwick::test::waitForQueuedEvents() &&
+           waitUntil([&] { return !watcher.isScanning(); });
 }
 
 // A watcher whose inotify watches run out after `limit`, as the per-user limit would.
@@ -124,15 +121,22 @@ TEST_F(FileWatcherTest, ABurstOfWritesWithinTheLatencyIsOneBatch) {
         write(files[i % 3], QByteArray::number(i));
         QCoreApplication::processEvents(); // let the watcher read as the writes come
     }
-    spin(100ms);
-    EXPECT_TRUE(recorder.batches.isEmpty()) << "nothing is delivered before the latency has passed";
+    // The window is a real timer of the watcher's, with no clock to drive: that nothing comes before it closes can
+    // only be seen over a stretch of real time, well inside the window.
+    EXPECT_FALSE(waitUntil([&] { return !recorder.batches.isEmpty(); }, 100ms))
+        << "nothing is delivered before the latency has passed";
     ASSERT_LT(elapsed.elapsed(), 2500) << "the writes took longer than the latency: the test says nothing";
 
     ASSERT_TRUE(waitUntil([&] { return !recorder.batches.isEmpty(); }));
-    spin(300ms);
-    ASSERT_EQ(recorder.batches.size(), 1);
+    // A change made after the batch, in a short window of its own: any event of the burst still to come would have
+    // been read before it, and delivered with it at the latest.
+    watcher.setLatency(20ms);
+    write(root + "/marker");
+    ASSERT_TRUE(recorder.waitFor({root + "/marker"}));
+    ASSERT_EQ(recorder.batches.size(), 2);
     EXPECT_EQ(recorder.batches.first(), (QStringList{root + "/a.log", root + "/b.log", root + "/c.log"}))
         << "each path once, sorted";
+    EXPECT_EQ(recorder.batches.last(), QStringList{root + "/marker"}) << "the burst came in one batch";
 }
 
 TEST_F(FileWatcherTest, ChangesAfterTheLatencyComeInALaterBatch) {
@@ -180,11 +184,13 @@ TEST_F(FileWatcherTest, ANonRecursiveRootReportsOnlyItsOwnEntries) {
 
     ASSERT_TRUE(QDir().mkdir(root + "/sub"));
     write(root + "/existing/deep");
-    spin(100ms);
+    // The new folder has been heard of, and anything the watcher does about it done, before anything is made in it.
+    ASSERT_TRUE(recorder.waitFor({root + "/sub"}));
+    ASSERT_TRUE(settle(watcher));
     write(root + "/sub/deep");
     write(root + "/top");
-    ASSERT_TRUE(recorder.waitFor({root + "/sub", root + "/top"}));
-    spin(100ms);
+    // Events come in the order of the changes: the deep ones, if watched, would have been read before this one.
+    ASSERT_TRUE(recorder.waitFor({root + "/top"}));
     EXPECT_FALSE(recorder.reported().contains(root + "/sub/deep"));
     EXPECT_FALSE(recorder.reported().contains(root + "/existing/deep"));
     EXPECT_EQ(watcher.watchCount(), 1);
@@ -205,8 +211,8 @@ TEST_F(FileWatcherTest, AFolderMovedInIsScannedAndOneMovedOutIsLetGo) {
     ASSERT_TRUE(waitUntil([&] { return watcher.watchCount() == 1; })) << "the moved-out folders are unwatched";
     write(home.file("gone/x/after"));
     write(root + "/marker");
+    // Events come in the order of the changes: one from outside, if watched, would have been read before this one.
     ASSERT_TRUE(recorder.waitFor({root + "/marker"}));
-    spin(100ms);
     const QSet<QString> reported = recorder.reported();
     EXPECT_TRUE(reported.contains(root + "/tree"));
     for (const QString &path : reported) {
@@ -255,7 +261,7 @@ TEST(FileWatcher, ARootThatDoesNotExistYetIsWatchedUntilItAppears) {
     ASSERT_TRUE(watcher.addPath(root, true));
 
     ASSERT_TRUE(QDir().mkpath(home.file("not")));
-    spin(50ms);
+    ASSERT_TRUE(settle(watcher)); // the watcher has moved on to the folder that came before the next one comes
     ASSERT_TRUE(QDir().mkpath(root + "/deeper"));
     write(root + "/deeper/file");
     ASSERT_TRUE(recorder.waitFor({root, root + "/deeper", root + "/deeper/file"}));
@@ -273,7 +279,7 @@ TEST(FileWatcher, AFileThatComesInTheWayOfARootIsWaitedOut) {
     ASSERT_TRUE(QDir(home.file("a")).removeRecursively());
     home.write("a", "a file where a folder was");
     ASSERT_TRUE(recorder.waitFor({root}));
-    spin(50ms);
+    ASSERT_TRUE(settle(watcher)); // the file in the way has been met before it goes
     ASSERT_TRUE(QFile::remove(home.file("a")));
     ASSERT_TRUE(QDir().mkpath(root));
     write(root + "/f");
@@ -400,8 +406,8 @@ TEST_F(FileWatcherTest, RemovingAPathStopsItsReportsAndReleasesItsWatches) {
     EXPECT_EQ(watcher.watchCount(), 1);
     write(root + "/a/b/file");
     write(other + "/marker");
+    // Events come in the order of the changes: one below the removed root, if watched, would have come first.
     ASSERT_TRUE(recorder.waitFor({other + "/marker"}));
-    spin(100ms);
     EXPECT_EQ(recorder.reported(), QSet<QString>{other + "/marker"});
 }
 

@@ -85,10 +85,12 @@ TEST(IdleTime, ReadsTheServersIdleTimeWhichGrowsAndRestartsWithInput) {
     EXPECT_GE(*first, 0.0);
     EXPECT_LT(*first, 120.0) << "the server has only just started";
 
-    tarnwick::test::waitUntil([] { return false; }, 1200ms);
-    const std::optional<double> later = idle.secondsSinceLastInput();
+    // The server's own counter: nothing drives it but time, so this waits for it to have grown.
+    std::optional<double> later;
+    EXPECT_TRUE(tarnwick::test::waitUntil(
+        [&] { return (later = idle.secondsSinceLastInput()).has_value() && *later - *first >= 1.0; }, 10s))
+        << "the idle time grows while nothing happens";
     ASSERT_TRUE(later.has_value());
-    EXPECT_GE(*later - *first, 1.0) << "the idle time grows while nothing happens";
 
     ASSERT_TRUE(resetIdleCounter(server.display()));
     const std::optional<double> afterInput = idle.secondsSinceLastInput();
@@ -168,8 +170,10 @@ public:
     int callsSeen() {
         QDBusMessage ping = QDBusMessage::createMethodCall(mutterName, mutterPath, mutterName, QStringLiteral("Ping"));
         const QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(ping, 10000);
-        tarnwick::test::waitUntil([&] { return pending.isFinished(); }, 10s);
-        return pending.isFinished() && !pending.isError() ? calls_ : -1;
+        if (!tarnwick::test::waitUntil([&] { return pending.isFinished(); }, 10s)) {
+            return -1; // no answer: no count any check accepts
+        }
+        return !pending.isError() ? calls_ : -1;
     }
 
 private:

@@ -116,6 +116,11 @@ protected:
 class NotificationsWithServerTest : public NotificationsTest {
 protected:
     DBusMock server{QStringLiteral("notification_daemon")};
+
+    // Whether the server has answered a ping sent now: the signals it sent before have been handled by then.
+    [[nodiscard]] bool serverAnswered() const {
+        return waitForBusRoundTrip(QDBusConnection::sessionBus(), server.busName());
+    }
 };
 
 } // namespace
@@ -227,8 +232,9 @@ TEST_F(NotificationsWithServerTest, WithdrawClosesTheNotificationByIdentifier) {
     EXPECT_FALSE(runTask(notifications.withdraw(QStringLiteral("claude-signin")))) << "nothing left to withdraw";
     EXPECT_FALSE(runTask(notifications.withdraw(QStringLiteral("never-posted"))));
     EXPECT_EQ(callsOf(server, QStringLiteral("CloseNotification")).size(), 1);
-    // The server's NotificationClosed for our own withdrawal is not reported as a close by the server.
-    waitUntil([] { return false; }, 100ms);
+    // The server's NotificationClosed for our own withdrawal is not reported as a close by the server. The server
+    // sends it before it answers a ping sent now.
+    ASSERT_TRUE(serverAnswered());
     EXPECT_TRUE(closed.isEmpty());
 
     // After a withdrawal the identifier starts afresh.
@@ -273,7 +279,7 @@ TEST_F(NotificationsWithServerTest, AnActionReachesTheCallerWithOurIdentifierAnd
                  {otherPosted.serverId, Notifications::defaultActionIdentifier});
     emitFromMock(server, QStringLiteral("ActionInvoked"), QStringLiteral("us"), {999u, QStringLiteral("ACTION")});
     ASSERT_TRUE(waitUntil([&] { return invoked.size() >= 2; }));
-    waitUntil([] { return false; }, 100ms);
+    ASSERT_TRUE(serverAnswered()); // the third signal came before the answer
 
     ASSERT_EQ(invoked.size(), 2) << "an id that is not ours is ignored";
     EXPECT_EQ(invoked.at(0).identifier, QStringLiteral("claude-signin"));
@@ -304,7 +310,8 @@ TEST_F(NotificationsWithServerTest, SignalsFromOtherSendersAreIgnored) {
     emitFromMock(server, QStringLiteral("ActionInvoked"), QStringLiteral("us"),
                  {posted.serverId, QStringLiteral("default")});
     ASSERT_TRUE(waitUntil([&] { return !invoked.isEmpty(); }));
-    waitUntil([] { return false; }, 100ms);
+    // The impostor's signals came in before the server's; whatever they queued has run once the server answers.
+    ASSERT_TRUE(serverAnswered());
     ASSERT_EQ(invoked.size(), 1);
     EXPECT_EQ(invoked.first().action, QStringLiteral("default"));
     EXPECT_TRUE(closed.isEmpty());
@@ -328,7 +335,7 @@ TEST_F(NotificationsWithServerTest, NotificationClosedPrunesTheRegistry) {
     // Its id means nothing any more, and the identifier posts as a new notification.
     emitFromMock(server, QStringLiteral("ActionInvoked"), QStringLiteral("us"),
                  {posted.serverId, QStringLiteral("CLAUDE_SIGNIN_NOW")});
-    waitUntil([] { return false; }, 100ms);
+    ASSERT_TRUE(serverAnswered()); // the signal came before the answer
     EXPECT_TRUE(invoked.isEmpty());
     ASSERT_TRUE(post(signInRequest()).ok());
     EXPECT_EQ(notifyCalls(server).last().replacesId, 0u);

@@ -55,6 +55,13 @@ public:
 
     QString script() const { return script_; }
     bool ran() const { return home_.exists(QStringLiteral("bin/opened")); }
+    // Whether the opener runs within `limit`. It runs detached: nothing it does can be put in order with anything
+    // here, so no event can show that it had its chance, and this stays a bounded wait. What it guards is decided
+    // before the answer the test checks first (Workspace starts the opener, if at all, before it answers); the wait
+    // only adds a run started by something else meanwhile.
+    [[nodiscard]] bool runsWithin(std::chrono::milliseconds limit) const {
+        return waitUntil([this] { return ran(); }, limit);
+    }
     // The arguments of the run, waiting for it to finish.
     QStringList arguments() const {
         if (!waitUntil([this] { return ran(); }, 10s)) {
@@ -230,8 +237,7 @@ TEST(Workspace, RevealAsksTheFileManagerToShowTheFile) {
     ASSERT_EQ(arguments.size(), 2);
     EXPECT_EQ(arguments.value(0).toStringList(), QStringList{QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded)});
     EXPECT_EQ(arguments.value(1).toString(), QString());
-    waitUntil([] { return false; }, 200ms);
-    EXPECT_FALSE(opener.ran()) << "no folder is opened as well";
+    EXPECT_FALSE(opener.runsWithin(200ms)) << "no folder is opened as well";
 }
 
 TEST(Workspace, RevealAllHandsEveryPathToTheFileManagerInOneCall) {
@@ -284,8 +290,7 @@ TEST(Workspace, RevealRefusesPathsThatAreNotThere) {
     for (const QString &path : {QString(), QStringLiteral("relative/file.txt"), home.file("missing.txt")}) {
         EXPECT_EQ(runTask(workspace.reveal(path)), Reveal::Failed) << path.toStdString();
     }
-    waitUntil([] { return false; }, 200ms);
-    EXPECT_FALSE(opener.ran());
+    EXPECT_FALSE(opener.runsWithin(200ms));
 }
 
 namespace {
@@ -407,8 +412,7 @@ TEST(Workspace, ThePlainTextDefaultGetsTheFileAsOneArgument) {
     const QString file = home.write("notes/run me.desktop", "[Desktop Entry]\nType=Application\nExec=touch pwned\n");
     EXPECT_EQ(runTask(workspace.openSourceFile(file), 30s), Workspace::SourceResult::Opened);
     EXPECT_EQ(desktop.edited(), (QStringList{QStringLiteral("--new-window"), file}));
-    waitUntil([] { return false; }, 200ms);
-    EXPECT_FALSE(opener.ran());
+    EXPECT_FALSE(opener.runsWithin(200ms));
 }
 
 TEST(Workspace, WithoutAnEditorTheFileIsRevealed) {

@@ -17,6 +17,9 @@
 
 #include <QFile>
 #include <QMetaProperty>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QSignalSpy>
 #include <QVariant>
 
@@ -47,6 +50,7 @@ using tarnwick::test::RecordedRequest;
 using tarnwick::test::runTask;
 using tarnwick::test::ScopedEnvironment;
 using tarnwick::test::TempHome;
+using tarnwick::test::waitForQueuedEvents;
 using tarnwick::test::waitUntil;
 using Source = AnthropicQuotaState::Source;
 using SignInKind = ClaudeSignInState::Kind;
@@ -113,6 +117,29 @@ struct StoredLogin {
         }
         return QByteArray::fromStdString(nlohmann::json{{"claudeAiOauth", oauth}}.dump());
     }
+};
+
+// Notes each request a client hands to it, as it is handed, and each answer as it comes. The service starts its
+// posts within the refresh, so what was started is known when the refresh returns: no wait can add to it.
+class CountingManager : public QNetworkAccessManager {
+public:
+    qsizetype startedTo(const QString &path) const { return started_.count(path); }
+    qsizetype started() const { return started_.size(); }
+    bool allAnswered() const { return answered_ == started_.size(); }
+
+protected:
+    QNetworkReply *createRequest(Operation operation, const QNetworkRequest &request,
+                                 QIODevice *outgoingData) override {
+        QNetworkReply *reply = QNetworkAccessManager::createRequest(operation, request, outgoingData);
+        started_.append(request.url().path());
+        // Connected before the client's own watchers, so counted before the client goes on with the answer.
+        connect(reply, &QNetworkReply::finished, this, [this] { ++answered_; });
+        return reply;
+    }
+
+private:
+    QStringList started_;
+    qsizetype answered_ = 0;
 };
 
 class AnthropicQuotaServiceTest : public ::testing::Test {
@@ -193,7 +220,8 @@ protected:
     DebugLog log{std::unique_ptr<DebugLogFile>()};
     FakeHttpServer vendor;
     FakeHttpServer backend;
-    APIClient client{backend.url().toString()};
+    CountingManager backendSession;
+    APIClient client{backend.url().toString(), std::nullopt, &backendSession};
     bool realCommandLine = false;
 
 private:
@@ -346,8 +374,7 @@ TEST_P(SignInReportTest, ReportsTheStateItFinds) {
         EXPECT_EQ(nlohmann::json::parse(backend.requestsTo(loginPath).first().body.toStdString()),
                   nlohmann::json::parse(GetParam().body));
     } else {
-        // Give a stray post the time to arrive.
-        waitUntil([] { return false; }, 200ms);
+        EXPECT_EQ(backendSession.startedTo(loginPath), 0) << "a post starts within the refresh, or never";
         EXPECT_EQ(requestsTo(backend, loginPath), 0);
         EXPECT_FALSE(service().lastLoginReport());
     }
@@ -403,7 +430,7 @@ TEST_F(AnthropicQuotaServiceTest, NoCredentialsFallsBackAndNotesItOnce) {
     for (const QString &message : messages()) {
         EXPECT_FALSE(message.startsWith(QStringLiteral("Delegated refresh failed"))) << message.toStdString();
     }
-    waitUntil([] { return false; }, 200ms);
+    EXPECT_EQ(backendSession.started(), 0) << "a post starts within the refresh, or never";
     EXPECT_EQ(backend.requests().size(), 0);
 }
 
@@ -488,7 +515,7 @@ TEST_F(AnthropicQuotaServiceTest, FailureWithoutAnyReadingFallsBackAtOnce) {
     EXPECT_EQ(service().lastSourceNote(),
               QStringLiteral("Quota source: estimate (~), Anthropic usage API failed: Auth failed (HTTP 401). Token "
                              "may be expired."));
-    waitUntil([] { return false; }, 200ms);
+    EXPECT_EQ(backendSession.startedTo(snapshotPath), 0) << "a post starts within the refresh, or never";
     EXPECT_EQ(requestsTo(backend, snapshotPath), 0);
 }
 
@@ -662,7 +689,9 @@ TEST_F(AnthropicQuotaServiceTest, SignInReport404IsLoggedOncePerRun) {
     clock.advance(1h);
     refresh();
     waitForPosts(loginPath, 2);
-    waitUntil([] { return false; }, 200ms);
+    // Each answer is logged, or not, as it comes: once every post has its answer, and the turn after it has run.
+    ASSERT_TRUE(waitUntil([&] { return backendSession.allAnswered(); }));
+    ASSERT_TRUE(waitForQueuedEvents());
     EXPECT_EQ(count(line), 1);
     EXPECT_TRUE(messages().filter(QStringLiteral("sign-in report failed")).isEmpty());
 }
@@ -708,7 +737,7 @@ TEST_P(WithoutServiceTest, ReadsTheVendorButSendsNothing) {
     EXPECT_EQ(requestsTo(vendor, usagePath), 1);
     EXPECT_FALSE(service().lastLoginReport());
     EXPECT_FALSE(service().lastLoginReportAt());
-    waitUntil([] { return false; }, 200ms);
+    EXPECT_EQ(backendSession.started(), 0) << "a post starts within the refresh, or never";
     EXPECT_EQ(backend.requests().size(), 0);
 }
 
@@ -750,13 +779,14 @@ TEST_F(AnthropicQuotaServiceTest, StartRefreshDoesNotWait) {
 
 TEST_F(AnthropicQuotaServiceTest, ClientGoneBeforeThePostsSendsNothing) {
     writeLogin();
-    auto shortLived = std::make_unique<APIClient>(backend.url().toString());
+    CountingManager shortLivedSession;
+    auto shortLived = std::make_unique<APIClient>(backend.url().toString(), std::nullopt, &shortLivedSession);
     service().startRefresh(shortLived.get(), apiKey);
     // The sign-in report was handed over as the credentials came in; the client goes before the vendor answers.
     shortLived.reset();
     ASSERT_TRUE(waitUntil([&] { return !service().isRefreshing(); }));
     EXPECT_EQ(service().state().source, Source::oauthAPI);
-    waitUntil([] { return false; }, 200ms);
+    EXPECT_EQ(shortLivedSession.startedTo(snapshotPath), 0) << "a post starts within the refresh, or never";
     EXPECT_EQ(requestsTo(backend, snapshotPath), 0);
 }
 
@@ -770,7 +800,8 @@ TEST_F(AnthropicQuotaServiceTest, GoingAwayDuringARefreshEndsIt) {
     owned->startRefresh(&client, apiKey);
     ASSERT_TRUE(vendor.waitForRequests(1));
     owned.reset();
-    waitUntil([] { return false; }, 100ms);
+    // Going away aborts the reading at once, and the refresh's end runs from that abort or in the turn after it.
+    ASSERT_TRUE(waitForQueuedEvents());
     EXPECT_TRUE(messages().filter(QStringLiteral("Anthropic API failed")).isEmpty());
 }
 

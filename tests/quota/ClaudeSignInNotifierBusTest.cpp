@@ -68,7 +68,10 @@ protected:
 
     void settle(ClaudeSignInNotifier &which) {
         ASSERT_TRUE(waitUntil([&] { return !which.isInFlight(); }, 40s));
-        waitUntil([] { return false; }, 50ms);
+        // A post is in flight until its last step. An alert taken away on a renewed login is closed outside it, by a
+        // call to the server: the server answers a ping sent now after that call (with no server, the bus answers).
+        ASSERT_TRUE(
+            waitForBusRoundTrip(QDBusConnection::sessionBus(), QStringLiteral("org.freedesktop.Notifications")));
     }
     void settle() { settle(*notifier); }
 
@@ -381,7 +384,8 @@ TEST_F(ClaudeSignInNotifierWithServerTest, SignInOrAClickStartsTheSignInRunner) 
     emitAction(server, alert->serverId, Notifications::defaultActionIdentifier);
     ASSERT_TRUE(waitUntil([&] { return signIns == 2; }));
     emitAction(server, alert->serverId, QStringLiteral("SOMETHING_ELSE"));
-    waitUntil([] { return false; }, 150ms);
+    // The click has been handled, and what it queued has run, once the server has answered a ping sent after it.
+    ASSERT_TRUE(waitForBusRoundTrip(QDBusConnection::sessionBus(), server.busName()));
     EXPECT_EQ(signIns, 2) << "another action of the alert does nothing";
     EXPECT_EQ(requested.count(), 2);
     EXPECT_EQ(opened, 0) << "the sign-in alert's clicks are not the popover's";
@@ -394,7 +398,7 @@ TEST_F(ClaudeSignInNotifierWithServerTest, SignInOrAClickStartsTheSignInRunner) 
     ASSERT_TRUE(posted.ok());
     emitAction(server, posted.serverId, Notifications::defaultActionIdentifier);
     ASSERT_TRUE(waitUntil([&] { return opened == 1; }));
-    waitUntil([] { return false; }, 100ms);
+    ASSERT_TRUE(waitForBusRoundTrip(QDBusConnection::sessionBus(), server.busName()));
     EXPECT_EQ(signIns, 2);
 }
 
@@ -413,7 +417,8 @@ TEST_F(ClaudeSignInNotifierTest, ResponsesAreOursByIdentifierOrCategory) {
         Response{QStringLiteral("claude-signin"), QStringLiteral("CLAUDE_SIGNIN"), QStringLiteral("dismissed"), {}}));
     EXPECT_EQ(requested.count(), 0) << "posted in a later turn of the event loop";
     ASSERT_TRUE(waitUntil([&] { return requested.count() == 2; }));
-    waitUntil([] { return false; }, 50ms);
+    // Every answer above queued its request in the same turn: one more turn shows there is no third.
+    ASSERT_TRUE(waitForQueuedEvents());
     EXPECT_EQ(requested.count(), 2);
     EXPECT_EQ(signIns, 2);
 }

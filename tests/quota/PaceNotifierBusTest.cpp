@@ -44,11 +44,17 @@ protected:
         notifier.setOnOpen([this] { ++opened; });
     }
 
-    // Lets the notifier's jobs run to their end.
+    // Lets the notifier's jobs run to their end: a post is in flight until its last step. The permission ask of the
+    // first evaluation is not, and it asks the bus who owns the server's name: a ping to the bus is answered after it.
     void settle() {
         ASSERT_TRUE(
             waitUntil([&] { return !notifier.isInFlight(Limit::session) && !notifier.isInFlight(Limit::week); }, 40s));
-        waitUntil([] { return false; }, 50ms);
+        letTheBusAnswer();
+    }
+
+    static void letTheBusAnswer() {
+        ASSERT_TRUE(waitForBusRoundTrip(QDBusConnection::sessionBus(), QStringLiteral("org.freedesktop.DBus")))
+            << "the bus did not answer";
     }
 
     // Half of the session used with four hours left: "Session cap in about 1h", locked out 3h early.
@@ -148,8 +154,9 @@ TEST_F(PaceNotifierWithServerTest, AWindowWarnedBeforeARestartIsNotWarnedAgain) 
     Preferences reread(defaults.filePath());
     PaceNotifier restarted(reread, centre, clock, systemLog);
     restarted.evaluate(Limit::session, 55.0, resetsAt, resetsAt.addSecs(-3 * 3600));
-    waitUntil([] { return false; }, 100ms);
+    // A post starts, if at all, within evaluate: it is in flight from there until its last step.
     EXPECT_FALSE(restarted.isInFlight(Limit::session));
+    letTheBusAnswer(); // the restarted notifier's permission ask
     EXPECT_EQ(notifyCalls(server).size(), 1);
 }
 
@@ -248,7 +255,8 @@ TEST_F(PaceNotifierWithServerTest, AClickOnAPaceAlertOpensThePopoverOnce) {
     ASSERT_EQ(delivered.size(), 1);
     emitAction(server, delivered.first().serverId, Notifications::defaultActionIdentifier);
     ASSERT_TRUE(waitUntil([&] { return opened > 0; }));
-    waitUntil([] { return false; }, 100ms);
+    // A second open would come from the same signal: the server answers a ping after every signal it sent before.
+    ASSERT_TRUE(waitForBusRoundTrip(QDBusConnection::sessionBus(), server.busName()));
     EXPECT_EQ(opened, 1);
 }
 
@@ -274,7 +282,8 @@ TEST_F(PaceNotifierWithServerTest, AResponseHandlerThatClaimsAClickKeepsItFromTh
     ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }));
     emitAction(server, test.serverId, Notifications::defaultActionIdentifier);
     ASSERT_TRUE(waitUntil([&] { return opened == 1; }));
-    waitUntil([] { return false; }, 100ms);
+    // Whatever else the two clicks would do has come through once the server has answered a ping sent after them.
+    ASSERT_TRUE(waitForBusRoundTrip(QDBusConnection::sessionBus(), server.busName()));
     ASSERT_EQ(seen.size(), 2);
     EXPECT_EQ(seen.at(0).identifier, QStringLiteral("mine-1"));
     EXPECT_EQ(seen.at(0).categoryIdentifier, QStringLiteral("MINE"));

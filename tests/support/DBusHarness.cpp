@@ -6,6 +6,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDBusPendingCallWatcher>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -88,6 +89,16 @@ void forgetSecretServiceSessions() {
 }
 
 } // namespace
+
+bool waitForBusRoundTrip(const QDBusConnection &connection, const QString &service, std::chrono::milliseconds limit) {
+    const QDBusMessage ping = QDBusMessage::createMethodCall(
+        service, QStringLiteral("/"), QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+    QDBusPendingCallWatcher watcher(connection.asyncCall(ping, static_cast<int>(limit.count())));
+    bool answered = false;
+    QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, [&answered] { answered = true; });
+    // The answer's own delivery is queued behind the earlier ones; the marker then lets what they queued run.
+    return waitUntil([&] { return answered; }, limit) && waitForQueuedEvents(limit);
+}
 
 bool onPrivateSessionBus() {
     // dbus-run-session sets DBUS_SESSION_BUS_ADDRESS to a fresh bus; CTest marks such tests.

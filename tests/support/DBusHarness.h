@@ -7,10 +7,19 @@
 #include <QTemporaryDir>
 #include <QVariantMap>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
 namespace tarnwick::test {
+
+// Waits until `service` has answered a ping sent now on `connection`, then until the events queued before that answer
+// was handled have been handled too. The bus delivers one sender's messages to one receiver in order and the service
+// answers them in turn, so the answers to calls made earlier on `connection` to the same service, and the signals it
+// sent before the ping came, have reached their handlers by then. An absent service is answered by the bus, in the
+// same order. Returns whether the answer came within `limit`.
+[[nodiscard]] bool waitForBusRoundTrip(const QDBusConnection &connection, const QString &service,
+                                       std::chrono::milliseconds limit = std::chrono::seconds(30));
 
 // These helpers need the private session bus that CTest gives a SESSION_BUS test (dbus-run-session).
 // They refuse to start on a bus that is not private to the test.

@@ -75,7 +75,8 @@ QImage QmlTestEngine::render(QObject *object, QSize size) {
     item->setParentItem(window_->contentItem());
     item->setSize(QSizeF(size));
     window_->show();
-    waitUntil([&] { return window_->isExposed(); }, std::chrono::seconds(5));
+    EXPECT_TRUE(waitUntil([&] { return window_->isExposed(); }, std::chrono::seconds(5)))
+        << "the window to render in was never exposed";
     return window_->grabWindow();
 }
 

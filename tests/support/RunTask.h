@@ -79,9 +79,11 @@ T runTask(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::se
     }
 }
 
-// Spins the event loop until `condition` holds or `limit` passes; returns whether it held.
+// Spins the event loop until `condition` holds or `limit` passes; returns whether it held. The answer must be
+// checked: a wait that timed out must never read as a pass, and a wait for nothing is a sleep, which proves less the
+// slower the computer.
 template <typename Condition>
-bool waitUntil(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+[[nodiscard]] bool waitUntil(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!condition()) {
         if (std::chrono::steady_clock::now() >= deadline) {
@@ -92,6 +94,16 @@ bool waitUntil(Condition condition, std::chrono::milliseconds limit = std::chron
         loop.exec();
     }
     return true;
+}
+
+// Waits until the events posted before this call (queued calls, zero-time timers) have been handled: a marker queued
+// behind them comes through. What those handlers queue in their turn comes after the marker; call again per turn.
+[[nodiscard]] inline bool waitForQueuedEvents(std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    bool reached = false;
+    QObject context;
+    QMetaObject::invokeMethod(
+        &context, [&reached] { reached = true; }, Qt::QueuedConnection);
+    return waitUntil([&] { return reached; }, limit);
 }
 
 } // namespace tarnwick::test

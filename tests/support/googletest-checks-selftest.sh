@@ -8,7 +8,9 @@ printf 'TEST(A, B) { EXPECT_TRUE(waitUntil([] { return true; })); }\n' > "$folde
 sh "$guard" "$folder" >/dev/null 2>&1 || { echo "a clean file was refused"; failed=1; }
 for line in 'QVERIFY(x);' 'QVERIFY2(x, "m");' 'QCOMPARE(a, b);' 'QCOMPARE_EQ(a, b);' 'QCOMPARE_GT(a, b);' \
     'QTRY_VERIFY(x);' 'QFAIL("m");' 'QSKIP("m");' 'QVERIFY_THROWS_EXCEPTION(E, f());' 'QEXPECT_FAIL("", "m", Abort);' \
-    '    QTest::qWaitFor([] { return x; });' 'qWaitFor([] { return x; }, 100);'; do
+    '    QTest::qWaitFor([] { return x; });' 'qWaitFor([] { return x; }, 100);' \
+    '    waitUntil([] { return false; }, 100ms);' 'EXPECT_FALSE(test::waitUntil([&]() { return false; }, 50ms));' \
+    'QTest::qWaitFor([] {return false;}, 100)'; do
     printf '%s\n' "$line" > "$folder/planted.h"
     sh "$guard" "$folder" >/dev/null 2>&1
     [ $? -eq 1 ] || { echo "not found: $line"; failed=1; }

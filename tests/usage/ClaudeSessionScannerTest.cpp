@@ -48,6 +48,7 @@ using tarnwick::test::LogCapture;
 using tarnwick::test::RecordedRequest;
 using tarnwick::test::runTask;
 using tarnwick::test::TempHome;
+using tarnwick::test::waitForQueuedEvents;
 using tarnwick::test::waitUntil;
 
 namespace {
@@ -430,8 +431,8 @@ TEST_F(ClaudeSessionScannerTest, TriggersDuringAnUploadFoldIntoOneFollowUp) {
     monitor.prepareForSleep(false);
     monitor.prepareForSleep(false);
     scanner->start(key);
+    // Until the cycle's run has ended: a folded follow-up would run within it.
     waitForScans(*scanner, 2);
-    waitUntil([] { return false; }, 100ms);
 
     EXPECT_EQ(scanner->cycle().completedScans(), 2u);
     ASSERT_EQ(server.requests().size(), 2);
@@ -459,8 +460,8 @@ TEST_F(ClaudeSessionScannerTest, StopDuringAnUploadAbortsItAndLeavesNoTimer) {
     EXPECT_EQ(cacheOnDisk().files.begin()->second.inputTokens, 12);
 
     // The wake of a stopped scanner starts nothing.
-    monitor.prepareForSleep(false);
-    waitUntil([] { return false; }, 50ms);
+    wakeAndHear();
+    EXPECT_FALSE(scanner->isScanning());
     EXPECT_EQ(scanner->cycle().completedScans(), 1u);
 }
 
@@ -477,8 +478,8 @@ TEST_F(ClaudeSessionScannerTest, StopBetweenBatchesSendsNoMore) {
     auto scanner = makeScanner();
     target = scanner.get();
     scanner->start(key);
+    // A scan sends its batches one after the other and ends after the last: a second would have come by then.
     waitForScans(*scanner, 1);
-    waitUntil([] { return false; }, 100ms);
     EXPECT_EQ(server.requests().size(), 1);
 }
 
@@ -874,9 +875,10 @@ TEST_F(ClaudeSessionScannerTest, DestroyedDuringAnUploadIsHarmless) {
     scanner->start(key);
     ASSERT_TRUE(server.waitForRequests(1));
     scanner.reset();
-    waitUntil([] { return false; }, 50ms);
-    monitor.prepareForSleep(false);
-    waitUntil([] { return false; }, 50ms);
+    // The upload is aborted as the scanner goes; what that abort queued runs in the next turn.
+    ASSERT_TRUE(waitForQueuedEvents());
+    wakeAndHear();
+    EXPECT_EQ(server.requests().size(), 1);
 }
 
 namespace {

@@ -370,8 +370,8 @@ TEST_F(MistralVibeSessionScannerTest, TriggersDuringAForwardNeverSendTheSameGrow
     monitor.prepareForSleep(false);
     monitor.prepareForSleep(false);
     scanner->start(key);
+    // Until the cycle's run has ended: a folded follow-up would run within it.
     waitForScans(*scanner, 2);
-    waitUntil([] { return false; }, 100ms);
 
     // The triggers folded into one follow-up scan, which found the growth already committed.
     EXPECT_EQ(scanner->cycle().completedScans(), 2u);

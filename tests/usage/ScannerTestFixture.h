@@ -63,6 +63,17 @@ protected:
         waitForScans(scanner, before + 1);
     }
 
+    // A wake, once everyone listening has heard it: the scanner's cycle, listening since its start, acts on it first,
+    // and a scan it starts is under way (isScanning) from there.
+    void wakeAndHear() {
+        bool heard = false;
+        const QMetaObject::Connection connection =
+            QObject::connect(&monitor, &ActivityMonitor::isSleepingChanged, [&] { heard = true; });
+        monitor.prepareForSleep(false);
+        ASSERT_TRUE(waitUntil([&] { return heard; })) << "the wake was not announced";
+        QObject::disconnect(connection);
+    }
+
     // The cache as the scanner would read it from its files.
     Cache cacheOnDisk() const {
         if constexpr (std::is_same_v<Cache, ClaudeScannerCache>) {

@@ -16,6 +16,7 @@ using tarnwick::SessionScanCycle;
 using tarnwick::test::FixedIdleTime;
 using tarnwick::test::runTask;
 using tarnwick::test::ScanGate;
+using tarnwick::test::waitForQueuedEvents;
 using tarnwick::test::waitUntil;
 
 namespace {
@@ -114,8 +115,11 @@ TEST_F(SessionScanCycleTest, EachFiringScansOnceAndRearms) {
     cycle.stop();
     const int after = log.started;
     EXPECT_FALSE(cycle.armedInterval());
-    waitUntil([] { return false; }, 60ms);
+    // Stopped: no timer is armed and no scan is under way to arm one at its end, so nothing is left to start one.
+    EXPECT_FALSE(cycle.isScanning());
+    ASSERT_TRUE(waitForQueuedEvents());
     EXPECT_EQ(log.started, after);
+    EXPECT_FALSE(cycle.armedInterval());
 }
 
 TEST_F(SessionScanCycleTest, SleepDisarmsAndWakeScans) {

@@ -97,7 +97,8 @@ protected:
         // A fetch still held would outlive the test.
         github.hold = false;
         github.release();
-        waitUntil([this] { return !monitor || !monitor->isRefreshing(); });
+        EXPECT_TRUE(waitUntil([this] { return !monitor || !monitor->isRefreshing(); }))
+            << "a fetch was still under way at the end";
     }
 
     QString cachePath() const { return home.file(QStringLiteral(".local/share/Tarnwick/github-actions.json")); }

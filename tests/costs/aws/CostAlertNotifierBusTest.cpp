@@ -41,9 +41,15 @@ QVariantMap hintsOf(const QVariant &value) {
 class CostAlertNotifierTest : public ::testing::Test {
 protected:
     // Lets every job started so far run out: the notifier reports nothing back, so a quiet outcome can only be
-    // seen as the absence of one.
+    // seen as the absence of one. Each step of a job is one call, in this order: to the bus for the server's owner
+    // (for the permission, then again for the post), then to the server (its capabilities, then the alert). A ping
+    // to each in the same order is answered after that step's answer, and the step after it has been sent by then.
     static void settle() {
-        waitUntil([] { return false; }, 200ms);
+        const QString bus = QStringLiteral("org.freedesktop.DBus");
+        const QString server = QStringLiteral("org.freedesktop.Notifications"); // with none, the bus answers
+        for (const QString &service : {bus, bus, server, server}) {
+            ASSERT_TRUE(waitForBusRoundTrip(QDBusConnection::sessionBus(), service)) << service.toStdString();
+        }
     }
 
     DebugLogBaseline debugLog;

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTimeZone>
+#include <QTimer>
 
 #include <coroutine>
 #include <deque>
@@ -146,6 +147,21 @@ protected:
     }
 
     int fetches() const { return int(script->calls.size()); }
+
+    // Until the schedule's next wake has run: its timer's timeout resumes the sleeping loop, which reads the boot
+    // clock and, once the hour is up, refreshes (a fetch starts right there), all before the timeout reaches this
+    // later connection.
+    [[nodiscard]] bool waitForScheduleWake() const {
+        auto *const timer = monitor->findChild<QTimer *>(QString(), Qt::FindDirectChildrenOnly);
+        if (timer == nullptr) {
+            return false;
+        }
+        bool woke = false;
+        const QMetaObject::Connection connection = QObject::connect(timer, &QTimer::timeout, [&woke] { woke = true; });
+        const bool answered = waitUntil([&] { return woke; });
+        QObject::disconnect(connection);
+        return answered;
+    }
 
     void run(QCoro::Task<void> task) { runTask(std::move(task)); }
 
@@ -380,7 +396,7 @@ TEST_F(CostMonitorTest, TheScheduleRunsOnceAndFetchesAtMostDaily) {
 
     // An hour on, the loop wakes and finds the attempt an hour old: nothing to fetch.
     clock.advance(CostMonitor::scheduleInterval);
-    waitUntil([] { return false; }, 50ms);
+    ASSERT_TRUE(waitForScheduleWake());
     EXPECT_EQ(fetches(), 1);
     // A day after the attempt it fetches again.
     clock.advance(23h);
@@ -394,7 +410,7 @@ TEST_F(CostMonitorTest, TheScheduleSleepsOnTheBootClock) {
     ASSERT_EQ(fetches(), 1);
     // The wall clock alone jumping a day ahead does not end the sleep.
     clock.setNow(clock.now().addDays(1));
-    waitUntil([] { return false; }, 50ms);
+    ASSERT_TRUE(waitForScheduleWake());
     EXPECT_EQ(fetches(), 1);
     clock.setBootTime(clock.bootTime() + CostMonitor::scheduleInterval);
     EXPECT_TRUE(waitUntil([&] { return fetches() == 2; }));

@@ -72,7 +72,8 @@ protected:
     ~AWSCostsStage() override {
         release();
         if (monitor) {
-            waitUntil([this] { return !monitor->isRefreshing(); });
+            EXPECT_TRUE(waitUntil([this] { return !monitor->isRefreshing(); }))
+                << "a fetch was still under way at the end";
         }
     }
 

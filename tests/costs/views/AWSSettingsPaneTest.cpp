@@ -298,7 +298,9 @@ protected:
     ~AWSSettingsPaneTest() override {
         pane_.reset();
         if (service_) {
-            waitUntil([this] { return !service_->monitor().isRefreshing() && !service_->isRefreshPending(); });
+            EXPECT_TRUE(waitUntil([this] {
+                return !service_->monitor().isRefreshing() && !service_->isRefreshPending();
+            })) << "a refresh was still under way at the end";
         }
     }
 

@@ -87,7 +87,8 @@ protected:
         github.hold = false;
         github.release();
         if (monitor) {
-            waitUntil([this] { return !monitor->isRefreshing(); });
+            EXPECT_TRUE(waitUntil([this] { return !monitor->isRefreshing(); }))
+                << "a fetch was still under way at the end";
         }
     }
 

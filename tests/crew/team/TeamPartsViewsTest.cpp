@@ -221,8 +221,10 @@ Item {
         button->forceActiveFocus(Qt::TabFocusReason);
         QTest::keyClick(static_cast<QWindow *>(root->window()), Qt::Key_Space);
         QMenu *menu = nullptr;
-        waitUntil([&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) != nullptr; },
-                  std::chrono::seconds(5));
+        if (!waitUntil([&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) != nullptr; },
+                       std::chrono::seconds(5))) {
+            return nullptr; // the caller's check fails
+        }
         return menu;
     };
 
