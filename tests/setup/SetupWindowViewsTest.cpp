@@ -1089,3 +1089,52 @@ TEST_F(SetupWindowView, EnteringTheSoundsTilesByTabLandsOnTheChosenPack) {
         EXPECT_TRUE(onPemble()) << "the focus came in on " << focusedName(window);
     }
 }
+
+// A screen reader's Press or Toggle on each step's switch does what a click does: the choice is kept, and the
+// switch shows the kept value, both ways.
+TEST_F(SetupWindowView, EachStepsSwitchAnswersTheScreenReadersPressAndToggle) {
+    fake.detected = {{Tool::claudeCode, {true, false}}, {Tool::codex, {true, true}}};
+    dictation.availabilityValue = DictationAvailability::available;
+    const struct {
+        Step step;
+        const char *switchName;
+        std::function<bool()> kept;
+    } table[] = {
+        {Step::tools, "toolsScreenSwitch", [this] { return guide->tracked().contains(Tool::claudeCode); }},
+        {Step::awake, "awakeScreenSwitch", [this] { return guide->stateOf<AwakeGuideState>(Step::awake)->on(); }},
+        {Step::dictation, "dictationScreenSwitch", [this] { return dictationOf(*guide).on(); }},
+        {Step::alerts, "alertsScreenSwitch", [this] { return guide->stateOf<AlertsGuideState>(Step::alerts)->on(); }},
+    };
+    for (const QString &action :
+         {QAccessibleActionInterface::pressAction(), QAccessibleActionInterface::toggleAction()}) {
+        for (const auto &row : table) {
+            SCOPED_TRACE(row.step.key().toStdString() + ", " + action.toStdString());
+            make(Step::tools, &dictation);
+            walkTo(row.step);
+            ASSERT_EQ(guide->step(), row.step);
+            QmlTestEngine own;
+            auto *view = qobject_cast<QQuickItem *>(
+                own.createFromText("import Tarnwick.Setup\nSetupWizardView {}\n",
+                                   {{QStringLiteral("model"), QVariant::fromValue<QObject *>(model.get())}}));
+            ASSERT_NE(view, nullptr);
+            ASSERT_FALSE(own.render(view, QSize(720, 550)).isNull());
+            QQuickItem *toggle = nullptr;
+            ASSERT_TRUE(waitUntil([&] {
+                toggle = part(view, row.switchName);
+                return toggle != nullptr && shown(toggle);
+            })) << "no switch " << row.switchName;
+            for (int round = 0; round < 2; ++round) {
+                const bool before = row.kept();
+                QAccessibleInterface *face = QAccessible::queryAccessibleInterface(toggle);
+                ASSERT_NE(face, nullptr);
+                ASSERT_NE(face->actionInterface(), nullptr);
+                face->actionInterface()->doAction(action);
+                QCoreApplication::processEvents();
+                const bool after = row.kept();
+                EXPECT_EQ(after, !before) << "the action changed nothing that is kept";
+                EXPECT_EQ(toggle->property("checked").toBool(), after) << "the switch shows another value";
+                EXPECT_EQ(guide->step(), row.step) << "the action stays on the step";
+            }
+        }
+    }
+}
