@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 SOURCES = $(shell git ls-files '*.cpp' '*.h' 2>/dev/null)
 
-.PHONY: deps run test bench format build-dev build-ci build-release build-fuzz fuzz fuzz-ci fuzz-corpus
+.PHONY: deps run test test-run bench format build-dev build-ci build-release build-fuzz fuzz fuzz-ci fuzz-corpus
 
 deps:
 	@bash scripts/install-deps.sh
@@ -28,11 +28,13 @@ build-release: deps
 run: build-dev
 	bash scripts/run.sh build/dev $(RUN_ARGS)
 
-# Every case in a process of its own, then every test program run whole, three times over (the tests labelled
+# Every case in a process of its own, and every test program run whole, three times over (the tests labelled
 # "whole", see tests/CMakeLists.txt): no test may lean on what another left behind, nor pass only the first time.
-test: build-ci
-	ctest --preset ci --label-exclude whole
-	ctest --preset ci --label-regex whole
+# One run on every core: the whole runs, the longest, start first and the cases fill the cores beside them.
+test: build-ci test-run
+
+test-run:
+	ctest --preset ci -j $(JOBS)
 
 # Each fuzz target for FUZZ_SECONDS (default 60); crashes land in fuzz/crashes/ with their replay line.
 fuzz: build-fuzz

@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
     # toolchain
     build-essential cmake ninja-build pkg-config clang-format git
+    # a faster linker for the many test programs
+    lld
     # the fuzz build: clang with libFuzzer and the sanitizers' run-time
     clang-14 libclang-rt-14-dev
     # Qt 6 and friends
