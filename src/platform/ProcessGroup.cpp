@@ -7,6 +7,7 @@
 #include <QList>
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <thread>
@@ -21,6 +22,7 @@ namespace {
 
 struct Stat {
     char state = 0;
+    qint64 parent = 0;
     qint64 group = 0;
     qint64 startTime = 0;
 };
@@ -75,7 +77,7 @@ std::optional<Stat> readStat(qint64 pid) {
     if (!ok || !groupOk) {
         return std::nullopt;
     }
-    return Stat{fields.at(0).at(0), group, start};
+    return Stat{fields.at(0).at(0), fields.at(1).toLongLong(), group, start};
 }
 
 bool alive(const Stat &stat) {
@@ -141,7 +143,33 @@ bool ProcessGroup::runs(qint64 group, qint64 leaderStart) {
     return leaderRuns(group, leaderStart) || !markedProcesses(group, leaderStart).empty();
 }
 
-bool ProcessGroup::end(qint64 group, qint64 leaderStart, std::chrono::milliseconds grace) {
+std::vector<qint64> ProcessGroup::remains(qint64 group, qint64 leaderStart, const std::vector<Member> &members) {
+    std::vector<qint64> found = group > 1 ? markedProcesses(group, leaderStart) : std::vector<qint64>();
+    for (const auto &[pid, start] : members) {
+        if (pid <= 1 || pid == qint64(::getpid()) || pid == group ||
+            std::find(found.begin(), found.end(), pid) != found.end()) {
+            continue;
+        }
+        const std::optional<Stat> stat = readStat(pid);
+        if (stat && alive(*stat) && stat->startTime >= leaderStart && std::uint32_t(stat->startTime) == start) {
+            found.push_back(pid);
+        }
+    }
+    return found;
+}
+
+std::optional<qint64> ProcessGroup::parent(qint64 pid) {
+    const std::optional<Stat> stat = readStat(pid);
+    if (!stat) {
+        return std::nullopt;
+    }
+    return stat->parent;
+}
+
+bool ProcessGroup::end(qint64 group, qint64 leaderStart, std::chrono::milliseconds grace, int *ended) {
+    if (ended != nullptr) {
+        *ended = 0;
+    }
     // A group id of 1 or less would reach every process or this one's own group.
     if (group <= 1 || group == qint64(::getpgrp())) {
         return false;
@@ -153,6 +181,9 @@ bool ProcessGroup::end(qint64 group, qint64 leaderStart, std::chrono::millisecon
     const std::vector<qint64> marked = markedProcesses(group, leaderStart);
     if (!leader && marked.empty()) {
         return false;
+    }
+    if (ended != nullptr) {
+        *ended = int(marked.size());
     }
     if (leader) {
         ::kill(-pid_t(group), SIGTERM);

@@ -3,7 +3,10 @@
 #include <QtGlobal>
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace tarnwick::platform {
 
@@ -30,8 +33,18 @@ public:
 
     // Ends the run while runs() says it is still there: SIGTERM now to the leader's group (while the leader
     // is the run's) and to every process that carries the run's mark, SIGKILL to what is left of them after
-    // `grace` (from a background thread; the caller never waits). Whether it did.
-    static bool end(qint64 group, qint64 leaderStart, std::chrono::milliseconds grace);
+    // `grace` (from a background thread; the caller never waits). Whether it did; `ended`, when given, is set
+    // to how many processes other than the leader it signalled.
+    static bool end(qint64 group, qint64 leaderStart, std::chrono::milliseconds grace, int *ended = nullptr);
+
+    // A process of a run as its supervisor listed it: its pid and the low 32 bits of its start time.
+    using Member = std::pair<qint64, std::uint32_t>;
+    // The live processes of the run, other than this one: those that carry its mark, and those of `members`
+    // that are still the process that was listed (a program that wrote over its environment to set its title
+    // no longer shows the mark).
+    static std::vector<qint64> remains(qint64 group, qint64 leaderStart, const std::vector<Member> &members = {});
+    // The parent of process `pid`; nothing when there is no such process.
+    static std::optional<qint64> parent(qint64 pid);
 };
 
 } // namespace tarnwick::platform

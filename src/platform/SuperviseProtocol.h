@@ -20,7 +20,14 @@ enum Record : std::int32_t {
     started = 1, // the program's pid
     failed = 2,  // the errno of the program's exec (or of the supervisor's own set-up); the supervisor exits
     exited = 3,  // the program's waitid si_code and si_status
+    // A process of the run (the pid, and the low 32 bits of its start time as the mark has it), sent once for
+    // each process the supervisor finds below itself, the program first. The list is refreshed while the run
+    // goes, so a process that wrote over its environment (a program that sets its own title) and no longer
+    // shows the mark is still known as the run's; a start time is what tells it from a later owner of the pid.
+    member = 4,
 };
+// How often the supervisor looks for new processes of the run while nothing else wakes it.
+inline constexpr long memberRefreshMs = 250;
 
 // The signals the supervisor takes, sent to its pid alone. SIGTERM (SIGINT, SIGHUP): end the run, SIGTERM to
 // every process of it and SIGKILL after the grace it was started with. endSoon (also what it gets when the app

@@ -85,7 +85,8 @@ public:
     // its own): its running records are then its own runs.
     void settleLeftRunning();
     // The app quits: every run still running (or queued by hand) gets the outcome of a run the app ended (failed,
-    // "Tarnwick quit while it was running.", finished now, no process named) and the files are written at once,
+    // "Tarnwick quit while it was running.", finished now, no process named unless something of the run still
+    // runs, which the next launch then ends) and the files are written at once,
     // since the runs' own outcomes would only come from an event loop that no longer turns. The timer stops, the
     // queue empties, and no run starts or records anything after it. Call after the runs' processes are ended.
     void settleAtQuit();

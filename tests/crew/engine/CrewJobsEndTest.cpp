@@ -292,13 +292,32 @@ TEST_F(CrewJobsEnd, ALaterLaunchEndsARunLeftRunningAndLeavesOthersAlone) {
             request.onStarted = [&pid](qint64 started) { pid = started; };
             auto printed = std::make_shared<QByteArray>();
             request.onOutput = [printed](const QByteArray &chunk) { *printed += chunk; };
+            const QString started = home.file(QStringLiteral("started-%1").arg(index));
+            if (test.leader == Leader::supervisorKilled) {
+                // The run is an app's of its own (the stand-in), started as the crew starts claude, so that the
+                // supervisor and the app can both be killed (a `pkill -9 tarnwick`): no one is left to end what
+                // the supervisor held, which carries on, marked.
+                QFile::remove(started);
+                request.program = QStringLiteral(TARNWICK_CREW_APP_STAND_IN);
+                request.arguments = {home.write(QStringLiteral("bin/claude-%1").arg(index),
+                                                "#!/bin/sh\necho $$ > '" + started.toUtf8() + ".part'\nmv '" +
+                                                    started.toUtf8() + ".part' '" + started.toUtf8() +
+                                                    "'\nexec sleep 300\n",
+                                                0755),
+                                     folder};
+            }
             tasks.push_back(runner.run(request));
             ASSERT_GT(pid, 0);
-            leaders.push_back(pid);
             if (test.leader == Leader::supervisorKilled) {
-                // Killed outright, the supervisor cannot end the run: what it started carries on, marked.
-                ASSERT_TRUE(waitUntil([&] { return printed->endsWith('\n'); }, 30s)) << test.what;
-                watched.push_back(printed->trimmed().toLongLong());
+                ASSERT_TRUE(waitUntil([&] { return QFile::exists(started); }, 30s)) << test.what;
+                const qint64 claude = home.read(QStringLiteral("started-%1").arg(index)).trimmed().toLongLong();
+                watched.push_back(claude);
+                // The leader the crew records: claude's supervisor, the stand-in's child.
+                const std::optional<qint64> supervisor = groupOf(claude);
+                ASSERT_TRUE(supervisor.has_value()) << test.what;
+                leaders.push_back(*supervisor);
+            } else {
+                leaders.push_back(pid);
             }
         }
         std::vector<std::optional<qint64>> starts;
@@ -307,7 +326,13 @@ TEST_F(CrewJobsEnd, ALaterLaunchEndsARunLeftRunningAndLeavesOthersAlone) {
         }
         if (test.leader == Leader::supervisorKilled) {
             for (const qint64 leader : leaders) {
+                const std::optional<qint64> app = parentOf(leader);
+                ASSERT_TRUE(app.has_value()) << test.what;
+                // Stopped first, so that the app cannot end what its killed supervisor held before it goes too.
+                ASSERT_EQ(::kill(pid_t(*app), SIGSTOP), 0) << test.what;
                 ASSERT_EQ(::kill(pid_t(leader), SIGKILL), 0) << test.what;
+                ASSERT_TRUE(waitUntil([&] { return !processRuns(leader); }, 30s)) << test.what;
+                ASSERT_EQ(::kill(pid_t(*app), SIGKILL), 0) << test.what;
             }
             for (auto &task : tasks) {
                 EXPECT_EQ(runTask(std::move(task), 30s).signal, SIGKILL) << test.what;
@@ -381,6 +406,77 @@ TEST_F(CrewJobsEnd, ALaterLaunchEndsARunLeftRunningAndLeavesOthersAlone) {
         for (auto &task : tasks) {
             runTask(std::move(task), 30s);
         }
+    }
+}
+
+// A job that kills its own supervisor (`kill -9 $PPID`): everything it started is ended at once, and its record
+// in calendar.json keeps naming the run until none of its processes is left; the note says what happened.
+TEST_F(CrewJobsEnd, AJobThatKillsItsSupervisorIsEndedBeforeItsRecordLetsGo) {
+    hire();
+    const QString pidFile = home.file(QStringLiteral("pids"));
+    const QString go = home.file(QStringLiteral("go"));
+    home.write(QStringLiteral(".local/bin/claude"),
+               "#!/bin/sh\n"
+               "sleep 300 &\n"
+               "echo $! > '" +
+                   pidFile.toUtf8() +
+                   ".part'\n"
+                   "setsid sh -c 'sleep 300 & wait' &\n"
+                   "echo $! >> '" +
+                   pidFile.toUtf8() +
+                   ".part'\n"
+                   "nohup sleep 300 >/dev/null 2>&1 &\n"
+                   "echo $! >> '" +
+                   pidFile.toUtf8() +
+                   ".part'\n"
+                   "echo $$ >> '" +
+                   pidFile.toUtf8() +
+                   ".part'\n"
+                   "mv '" +
+                   pidFile.toUtf8() + ".part' '" + pidFile.toUtf8() +
+                   "'\n"
+                   "while [ ! -e '" +
+                   go.toUtf8() +
+                   "' ]; do sleep 0.05; done\n"
+                   "kill -9 $PPID\n"
+                   "wait\n",
+               0755);
+    std::unique_ptr<CrewWiring> crew = wiring();
+    crew->calendar()->saveJob(dueNow());
+    const std::vector<qint64> job = pids();
+    ASSERT_EQ(job.size(), 4u);
+    const std::optional<qint64> group = groupOf(job[3]);
+    ASSERT_TRUE(group.has_value());
+    const CrewCalendarStore store = crew->calendar()->store();
+    const auto named = [&] {
+        const std::vector<CrewRun> runs = store.readCalendar().runs;
+        return runs.size() == 1 && runs[0].processGroup == group;
+    };
+    ASSERT_TRUE(waitUntil(named));
+
+    home.write(QStringLiteral("go"), "");
+    // Each time calendar.json is looked at: while it no longer names the run, nothing of the job runs.
+    const auto released = [&] {
+        const std::vector<CrewRun> runs = store.readCalendar().runs;
+        if (runs.size() == 1 && runs[0].processGroup.has_value()) {
+            return false;
+        }
+        for (const qint64 pid : job) {
+            EXPECT_FALSE(processRuns(pid)) << "still running once the record let go: " << pid;
+        }
+        return true;
+    };
+    ASSERT_TRUE(waitUntil(released, 60s));
+    const std::vector<CrewRun> runs = store.readCalendar().runs;
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].state, CrewRun::State::failed);
+    ASSERT_TRUE(runs[0].note.has_value());
+    EXPECT_TRUE(runs[0].note->contains(
+        QStringLiteral("Its supervisor was ended before it finished, so Tarnwick ended the job.")))
+        << runs[0].note->toStdString();
+    EXPECT_FALSE(runs[0].processStart.has_value());
+    for (const qint64 pid : job) {
+        EXPECT_FALSE(processRuns(pid)) << pid;
     }
 }
 
