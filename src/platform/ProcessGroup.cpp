@@ -187,6 +187,8 @@ bool ProcessGroup::end(qint64 group, qint64 leaderStart, std::chrono::millisecon
     }
     if (leader) {
         ::kill(-pid_t(group), SIGTERM);
+        // A stopped supervisor would keep the signal pending and its run going.
+        ::kill(-pid_t(group), SIGCONT);
     }
     for (const qint64 pid : marked) {
         ::kill(pid_t(pid), SIGTERM);

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoroSignal>
 #include <QFile>
 #include <QTimeZone>
 #include <QUuid>
@@ -128,6 +129,8 @@ TEST_F(CrewJobsEnd, QuitEndsEachRunsProcessGroupWithinSeconds) {
         const char *what;
         bool ignoresTerm;
         std::function<void(CrewWiring &, const QString &claude)> start;
+        // The run's supervisor is stopped (SIGSTOP) before the quit.
+        bool supervisorStopped = false;
     };
     const Case cases[] = {
         {"a job that honours SIGTERM", false,
@@ -144,6 +147,11 @@ TEST_F(CrewJobsEnd, QuitEndsEachRunsProcessGroupWithinSeconds) {
              static std::vector<QCoro::Task<void>> held;
              held.push_back(crew.monitor().prepareDigest(claude));
          }},
+        {"a job whose supervisor is stopped", true,
+         [this](CrewWiring &crew, const QString &) {
+             crew.calendar()->startNow(wren, QStringLiteral("Look."), folder);
+         },
+         true},
     };
     hire();
     for (const Case &test : cases) {
@@ -156,12 +164,21 @@ TEST_F(CrewJobsEnd, QuitEndsEachRunsProcessGroupWithinSeconds) {
         ASSERT_EQ(job.size(), 2u) << test.what;
         EXPECT_TRUE(processRuns(job[0]) && processRuns(job[1])) << test.what;
         EXPECT_EQ(crew->runningProcesses(), 1) << test.what;
+        std::optional<qint64> supervisor;
+        if (test.supervisorStopped) {
+            supervisor = groupOf(job[0]);
+            ASSERT_TRUE(supervisor.has_value()) << test.what;
+            ASSERT_EQ(::kill(pid_t(*supervisor), SIGSTOP), 0) << test.what;
+        }
 
         const auto start = std::chrono::steady_clock::now();
         crew.reset();
         EXPECT_LT(since(start), 3s) << test.what;
         for (const qint64 pid : job) {
             EXPECT_TRUE(waitUntil([&] { return !processRuns(pid); }, 30s)) << test.what << ": " << pid;
+        }
+        if (supervisor) {
+            EXPECT_TRUE(waitUntil([&] { return !processRuns(*supervisor); }, 30s)) << test.what;
         }
     }
 }
@@ -478,6 +495,61 @@ TEST_F(CrewJobsEnd, AJobThatKillsItsSupervisorIsEndedBeforeItsRecordLetsGo) {
     for (const qint64 pid : job) {
         EXPECT_FALSE(processRuns(pid)) << pid;
     }
+}
+
+// What the quit could not end (a supervisor that would not go) keeps its record naming the run, on disk too,
+// with the quit's note; the next launch ends it and says so.
+TEST_F(CrewJobsEnd, ARunTheQuitCouldNotEndStaysNamedForTheNextLaunch) {
+    // The run the quit cannot end: started by a runner of the test's own, which the monitor's quit never reaches.
+    ProcessRunner runner;
+    ProcessRequest request;
+    request.program = QStringLiteral("/bin/sh");
+    request.arguments = {QStringLiteral("-c"), QStringLiteral("echo $$; exec sleep 300")};
+    request.timeout = 300s;
+    qint64 leader = 0;
+    request.onStarted = [&leader](qint64 started) { leader = started; };
+    auto printed = std::make_shared<QByteArray>();
+    request.onOutput = [printed](const QByteArray &chunk) { *printed += chunk; };
+    QCoro::Task<ProcessResult> live = runner.run(request);
+    ASSERT_TRUE(waitUntil([&] { return printed->endsWith('\n'); }, 30s));
+    const qint64 claude = printed->trimmed().toLongLong();
+    ASSERT_GT(leader, 0);
+
+    const QString directory = home.mkdir(QStringLiteral("Calendar"));
+    // The job names that run as its process and then waits until the test is over.
+    QObject over;
+    {
+        CrewCalendarMonitor monitor(
+            CrewCalendarStore(directory), tarnwick::test::london(), clock,
+            CrewCalendarMonitor::RunWatchedJob(
+                [&leader, &over](CrewJob, ClaudeCommandRunner::Started started) -> QCoro::Task<CrewJobRunner::Outcome> {
+                    started(leader);
+                    co_await qCoro(&over, &QObject::destroyed);
+                    co_return {};
+                }));
+        monitor.load();
+        monitor.startNow(wren, QStringLiteral("Look."), folder);
+        ASSERT_TRUE(waitUntil([&] { return monitor.direct().at(0).processGroup == leader; }));
+        monitor.settleAtQuit();
+        const std::vector<CrewDirectRun> stored = CrewCalendarStore(directory).readDirect();
+        ASSERT_EQ(stored.size(), 1u);
+        EXPECT_EQ(stored[0].state, CrewRun::State::failed);
+        EXPECT_EQ(stored[0].note, CrewCalendarMonitor::quitNote());
+        EXPECT_EQ(stored[0].processGroup, leader);
+        EXPECT_EQ(stored[0].processStart, ProcessGroup::startTime(leader));
+    }
+    EXPECT_TRUE(processRuns(claude));
+
+    // The next launch.
+    CrewCalendarMonitor next(CrewCalendarStore(directory), tarnwick::test::london(), clock,
+                             [](CrewJob) -> QCoro::Task<CrewJobRunner::Outcome> { co_return {}; });
+    next.load();
+    ASSERT_EQ(next.direct().size(), 1u);
+    EXPECT_EQ(next.direct()[0].note, CrewCalendarMonitor::endedAtLaunchNote());
+    EXPECT_FALSE(next.direct()[0].processGroup.has_value());
+    EXPECT_FALSE(CrewCalendarStore(directory).readDirect().at(0).processStart.has_value());
+    EXPECT_TRUE(waitUntil([&] { return !processRuns(claude); }, 30s));
+    EXPECT_FALSE(runTask(std::move(live), 30s).succeeded());
 }
 
 // A quit during a job: by the time the wiring's quit hook returns, before the app object goes and without the
