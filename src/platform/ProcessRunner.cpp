@@ -773,9 +773,8 @@ private:
 // else beside this executable, else, for an executable that lives elsewhere in the build tree this was built
 // in (tests, benchmarks), that tree's copy. An executable outside the build tree never takes the tree's copy,
 // which may be another build's or gone.
-QString findSupervisor() {
+QString findSupervisor(const QString &executable) {
     const QString name = QStringLiteral("/tarnwick-supervise");
-    const QString executable = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
     const QString executableFolder = QFileInfo(executable).path();
     QStringList candidates;
     if (QFileInfo(executableFolder).fileName() == QLatin1String("bin")) {
@@ -1622,8 +1621,12 @@ void ProcessRunner::stop(std::chrono::milliseconds grace) {
 }
 
 QString ProcessRunner::supervisorPath() {
-    static const QString path = findSupervisor();
+    static const QString path = findSupervisor(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")));
     return path;
+}
+
+QString ProcessRunner::supervisorPathFor(const QString &executable) {
+    return findSupervisor(executable);
 }
 
 bool ProcessRunner::endAll(std::chrono::milliseconds grace) {

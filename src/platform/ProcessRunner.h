@@ -157,6 +157,8 @@ public:
     // The supervisor's executable: libexec/tarnwick below the prefix when installed, beside the app's in a
     // build tree.
     static QString supervisorPath();
+    // The same for an app whose executable is `executable` (an absolute path).
+    static QString supervisorPathFor(const QString &executable);
 
     // The same run for a worker thread: blocks the calling thread until the run is over, with the same
     // spawn, caps, time-out (SIGTERM to the group, SIGKILL after `killGrace`) and `exitGrace` as run(), so a
