@@ -25,6 +25,7 @@ struct Stat {
     qint64 parent = 0;
     qint64 group = 0;
     qint64 startTime = 0;
+    qint64 session = 0;
 };
 
 // A file of /proc/<pid>/, read straight: it is the kernel's text, never a user's file. Up to `cap` bytes;
@@ -77,7 +78,7 @@ std::optional<Stat> readStat(qint64 pid) {
     if (!ok || !groupOk) {
         return std::nullopt;
     }
-    return Stat{fields.at(0).at(0), fields.at(1).toLongLong(), group, start};
+    return Stat{fields.at(0).at(0), fields.at(1).toLongLong(), group, start, fields.at(3).toLongLong()};
 }
 
 bool alive(const Stat &stat) {
@@ -164,6 +165,14 @@ std::optional<qint64> ProcessGroup::parent(qint64 pid) {
         return std::nullopt;
     }
     return stat->parent;
+}
+
+std::optional<qint64> ProcessGroup::session(qint64 pid) {
+    const std::optional<Stat> stat = readStat(pid);
+    if (!stat) {
+        return std::nullopt;
+    }
+    return stat->session;
 }
 
 bool ProcessGroup::end(qint64 group, qint64 leaderStart, std::chrono::milliseconds grace, int *ended) {

@@ -45,6 +45,8 @@ public:
     static std::vector<qint64> remains(qint64 group, qint64 leaderStart, const std::vector<Member> &members = {});
     // The parent of process `pid`; nothing when there is no such process.
     static std::optional<qint64> parent(qint64 pid);
+    // The session of process `pid` (a zombie's too); nothing when there is no such process.
+    static std::optional<qint64> session(qint64 pid);
 };
 
 } // namespace tarnwick::platform

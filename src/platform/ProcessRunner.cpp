@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
@@ -241,54 +242,52 @@ struct SpawnedChild {
 };
 
 // The processes that lost their parent and were handed to this process (the app is a child subreaper, see
-// ProcessRunner::adoptOrphans()) that it has to reap: those of a run whose supervisor was killed, and what a
-// detached start left. Only these are reaped here: every other child has a waiter of its own (Qt's for a
-// QProcess, a thread per supervisor), which a reap from here would rob.
+// ProcessRunner::adoptOrphans()), reaped once they have gone: those of a run whose supervisor was killed, what a
+// detached start left (the browser a link opened), whatever came from a session other than the app's. Every
+// other child has a waiter of its own, which a reap from here would rob: a supervisor its thread (Supervisors),
+// a QProcess Qt's, and those stay in the app's session unless they leave it themselves.
 class Orphans {
 public:
+    // Supervisors being started: until one is in the registry of supervisors it looks like an orphan.
+    static inline std::atomic<int> starting{0};
+
     static Orphans &shared() {
         static Orphans *const orphans = new Orphans; // never destroyed: its thread runs to the end
         return *orphans;
     }
 
+    // Starts the reaping thread, once.
+    void start() {
+        const std::lock_guard lock(mutex_);
+        if (!reaping_) {
+            reaping_ = true;
+            std::thread([this] { reap(); }).detach();
+        }
+    }
+
+    // Reaps `pid` when it has gone as this process's child, in the app's session too.
     void adopt(qint64 pid) {
         const std::optional<qint64> start = ProcessGroup::startTime(pid);
         if (!start) {
             return;
         }
-        const std::lock_guard lock(mutex_);
-        waiting_[pid_t(pid)] = *start;
-        if (!reaping_) {
-            reaping_ = true;
-            std::thread([this] { reap(); }).detach();
+        {
+            const std::lock_guard lock(mutex_);
+            adopted_[pid_t(pid)] = *start;
         }
+        this->start();
         wake_.notify_all();
     }
 
 private:
     Orphans() = default;
 
-    // Looks at each orphan a few times a second: reaps it once it has gone, and forgets one that another
-    // parent took (it is not this process's child and is no longer the process that was adopted).
-    void reap() {
-        std::unique_lock lock(mutex_);
-        while (true) {
-            wake_.wait(lock, [this] { return !waiting_.empty(); });
-            for (auto entry = waiting_.begin(); entry != waiting_.end();) {
-                int status = 0;
-                const pid_t reaped = ::waitpid(entry->first, &status, WNOHANG);
-                const bool forget = reaped == entry->first ||
-                                    (reaped < 0 && errno == ECHILD &&
-                                     ProcessGroup::startTime(entry->first) != std::optional<qint64>(entry->second));
-                entry = forget ? waiting_.erase(entry) : std::next(entry);
-            }
-            wake_.wait_for(lock, 20ms);
-        }
-    }
+    // Waits for any child to have gone, without reaping it, and reaps it when it is one of the above.
+    void reap();
 
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::map<pid_t, qint64> waiting_; // pid, start time
+    std::map<pid_t, qint64> adopted_; // pid, start time
     bool reaping_ = false;
 };
 
@@ -371,6 +370,13 @@ public:
     bool gone(pid_t pid) {
         const std::lock_guard lock(mutex_);
         return live_.count(pid) == 0;
+    }
+
+    // Whether `pid` is a supervisor its thread has yet to reap.
+    bool knows(pid_t pid) {
+        const std::lock_guard lock(mutex_);
+        const auto found = live_.find(pid);
+        return found != live_.end() && !found->second.reaped;
     }
 
     std::vector<qint64> members(pid_t pid) {
@@ -473,6 +479,41 @@ private:
 
 void noteMember(pid_t supervisor, qint64 pid, std::uint32_t start) {
     Supervisors::shared().addMember(supervisor, pid, start);
+}
+
+void Orphans::reap() {
+    const std::optional<qint64> ownSession = ProcessGroup::session(qint64(::getpid()));
+    while (true) {
+        siginfo_t info = {};
+        if (::waitid(P_ALL, 0, &info, WEXITED | WNOWAIT) < 0) {
+            if (errno != EINTR) {
+                // No child at all: none can be handed over until one is started.
+                std::unique_lock lock(mutex_);
+                wake_.wait_for(lock, 1s);
+            }
+            continue;
+        }
+        const pid_t pid = info.si_pid;
+        const bool adopted = [&] {
+            const std::lock_guard lock(mutex_);
+            const auto found = adopted_.find(pid);
+            if (found == adopted_.end()) {
+                return false;
+            }
+            const bool same = ProcessGroup::startTime(pid) == std::optional<qint64>(found->second);
+            adopted_.erase(found);
+            return same;
+        }();
+        const bool foreign = !adopted && starting.load() == 0 && !Supervisors::shared().knows(pid) && ownSession &&
+                             ProcessGroup::session(pid).value_or(*ownSession) != *ownSession;
+        if (pid > 0 && (adopted || foreign)) {
+            int status = 0;
+            ::waitpid(pid, &status, WNOHANG);
+            continue;
+        }
+        // Another waiter's child: it reaps it in a moment.
+        std::this_thread::sleep_for(20ms);
+    }
 }
 
 // Whether runs may start (endAll() closes it for the app's quit), and the blocking runs in flight, each
@@ -1013,17 +1054,20 @@ bool spawnChild(const ProcessRequest &request, SpawnedChild &child, ProcessResul
     supervisorArgv.insert(supervisorArgv.end(), argv.begin(), argv.end()); // ends with its nullptr
 
     pid_t supervisorPid = -1;
+    ++Orphans::starting;
     const int rc = spawnSupervisor(
         supervisorBytes, supervisorArgv.data(), envp.data(), childStdin, outputTarget, errorTarget, statusWrite,
         request.workingDirectory.isEmpty() ? nullptr : workingDirectoryBytes.constData(), supervisorPid);
     closeFd(statusWrite);
     if (rc != 0) {
+        --Orphans::starting;
         closeFd(status.fd);
         closeAllPipes();
         failure = startFailure(rc, QStringLiteral("cannot start the run's supervisor ") + supervisor);
         return false;
     }
     Supervisors::shared().add(supervisorPid);
+    --Orphans::starting;
     status.supervisor = supervisorPid;
 
     // The supervisor says whether the program started before the run is handed on.
@@ -1648,6 +1692,7 @@ void ProcessRunner::adoptOrphans() {
     // Whatever a run's processes leave when their supervisor has been killed comes to this process, rather
     // than to the system's first process, so that it can still be ended; Orphans reaps it.
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    Orphans::shared().start();
 }
 
 std::vector<qint64> ProcessRunner::processesOf(qint64 group) {
