@@ -26,8 +26,10 @@ enum Record : std::int32_t {
     // shows the mark is still known as the run's; a start time is what tells it from a later owner of the pid.
     member = 4,
 };
-// How often the supervisor looks for new processes of the run while nothing else wakes it.
+// How often the supervisor looks for new processes of the run: a quarter second after a look that found one (or
+// after a child ended), twice as long after each look that found none, up to two seconds.
 inline constexpr long memberRefreshMs = 250;
+inline constexpr long memberRefreshMaxMs = 2000;
 
 // The signals the supervisor takes, sent to its pid alone. SIGTERM (SIGINT, SIGHUP): end the run, SIGTERM to
 // every process of it and SIGKILL after the grace it was started with. endSoon (also what it gets when the app

@@ -10,8 +10,8 @@
 // given PATH, the app's, as the app's own start always did.
 //
 // The status pipe gets fixed records: started (the program's pid), failed (the exec's errno; then it exits),
-// member (each process of the run as it is first seen, looked for again every quarter second) and exited (how
-// the program ended). The app reads the run's end from them, not from this process's exit.
+// member (each process of the run as it is first seen, looked for again a quarter second to two seconds apart)
+// and exited (how the program ended). The app reads the run's end from them, not from this process's exit.
 //
 // It ends the run (SIGTERM to every process of it, SIGCONT so a stopped one hears it, SIGKILL to whatever is
 // left after the grace) on SIGTERM, SIGINT or SIGHUP; on the end-soon signal or the app's death the same with
@@ -168,7 +168,9 @@ std::vector<pid_t> descendants() {
 // The processes of the run already sent as members, so each is sent once.
 std::vector<std::pair<pid_t, std::uint32_t>> sentMembers;
 
-void sendNewMembers() {
+// Whether a process was found that had not been sent before.
+bool sendNewMembers() {
+    bool fresh = false;
     const std::vector<Process> found = descendantProcesses();
     // Forget what has gone, so a later process on the same pid is sent too.
     std::erase_if(sentMembers, [&](const std::pair<pid_t, std::uint32_t> &sent) {
@@ -178,11 +180,14 @@ void sendNewMembers() {
     });
     for (const Process &process : found) {
         const std::pair<pid_t, std::uint32_t> key = {process.pid, process.start};
-        if (std::find(sentMembers.begin(), sentMembers.end(), key) == sentMembers.end() &&
-            sendMemberRecord(process.pid, process.start)) {
-            sentMembers.push_back(key);
+        if (std::find(sentMembers.begin(), sentMembers.end(), key) == sentMembers.end()) {
+            fresh = true;
+            if (sendMemberRecord(process.pid, process.start)) {
+                sentMembers.push_back(key);
+            }
         }
     }
+    return fresh;
 }
 
 void signalTree(int signal) {
@@ -322,7 +327,8 @@ int main(int argc, char **argv) {
     sendNewMembers();
 
     bool ending = false;
-    long refreshAt = nowMs() + memberRefreshMs;
+    long refreshEvery = memberRefreshMs;
+    long refreshAt = nowMs() + refreshEvery;
     long killAt = 0;
     bool killing = false;
     while (true) {
@@ -354,8 +360,8 @@ int main(int argc, char **argv) {
         if (killing) {
             signalTree(SIGKILL);
         } else if (nowMs() >= refreshAt) {
-            sendNewMembers();
-            refreshAt = nowMs() + memberRefreshMs;
+            refreshEvery = sendNewMembers() ? memberRefreshMs : std::min(refreshEvery * 2, memberRefreshMaxMs);
+            refreshAt = nowMs() + refreshEvery;
         }
         const long refreshMs = std::max(0L, refreshAt - nowMs());
         const long waitMs = killing  ? killRoundMs
@@ -364,6 +370,11 @@ int main(int argc, char **argv) {
         timespec timeout = {waitMs / 1000, (waitMs % 1000) * 1'000'000};
         siginfo_t info = {};
         const int signal = ::sigtimedwait(&handled, &info, &timeout);
+        if (signal == SIGCHLD) {
+            // The run changed: look again soon.
+            refreshEvery = memberRefreshMs;
+            refreshAt = std::min(refreshAt, nowMs() + refreshEvery);
+        }
         if (signal < 0 || signal == SIGCHLD) {
             continue;
         }
