@@ -1,6 +1,9 @@
 #include "platform/ProcessGroup.h"
 
+#include "platform/Paths.h"
+#include "platform/RegularFile.h"
 #include "platform/SuperviseProtocol.h"
+#include "platform/TreeRemoval.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -122,7 +125,42 @@ std::vector<qint64> markedProcesses(qint64 group, qint64 leaderStart) {
     return found;
 }
 
+// The processes the run's list file names, with their whole start times.
+std::vector<std::pair<qint64, qint64>> listedProcesses(qint64 group, qint64 leaderStart) {
+    std::vector<std::pair<qint64, qint64>> listed;
+    const std::optional<QByteArray> text =
+        RegularFile::bytes(ProcessGroup::listFile(group, leaderStart), 0, 4 * 1024 * 1024);
+    if (!text) {
+        return listed;
+    }
+    for (const QByteArray &line : text->split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        bool pidOk = false;
+        bool startOk = false;
+        const qint64 pid = fields.value(0).toLongLong(&pidOk);
+        const qint64 start = fields.value(1).toLongLong(&startOk);
+        if (fields.size() == 2 && pidOk && startOk) {
+            listed.emplace_back(pid, start);
+        }
+    }
+    return listed;
+}
+
 } // namespace
+
+QString ProcessGroup::listFolder() {
+    return Paths::logs() + QStringLiteral("/runs");
+}
+
+QString ProcessGroup::listFile(qint64 group, qint64 leaderStart) {
+    return listFolder() + u'/' + QString::number(group) + u'-' + QString::number(leaderStart);
+}
+
+void ProcessGroup::forgetList(qint64 group, qint64 leaderStart) {
+    if (group > 1) {
+        TreeRemoval::remove(listFile(group, leaderStart));
+    }
+}
 
 std::optional<qint64> ProcessGroup::startTime(qint64 pid) {
     const std::optional<Stat> stat = readStat(pid);
@@ -141,19 +179,27 @@ bool ProcessGroup::runs(qint64 group, qint64 leaderStart) {
     if (group <= 1) {
         return false;
     }
-    return leaderRuns(group, leaderStart) || !markedProcesses(group, leaderStart).empty();
+    return leaderRuns(group, leaderStart) || !remains(group, leaderStart).empty();
 }
 
 std::vector<qint64> ProcessGroup::remains(qint64 group, qint64 leaderStart, const std::vector<Member> &members) {
     std::vector<qint64> found = group > 1 ? markedProcesses(group, leaderStart) : std::vector<qint64>();
-    for (const auto &[pid, start] : members) {
+    const auto take = [&](qint64 pid, auto sameStart) {
         if (pid <= 1 || pid == qint64(::getpid()) || pid == group ||
             std::find(found.begin(), found.end(), pid) != found.end()) {
-            continue;
+            return;
         }
         const std::optional<Stat> stat = readStat(pid);
-        if (stat && alive(*stat) && stat->startTime >= leaderStart && std::uint32_t(stat->startTime) == start) {
+        if (stat && alive(*stat) && stat->startTime >= leaderStart && sameStart(stat->startTime)) {
             found.push_back(pid);
+        }
+    };
+    for (const auto &[pid, start] : members) {
+        take(pid, [start = start](qint64 actual) { return std::uint32_t(actual) == start; });
+    }
+    if (group > 1) {
+        for (const auto &[pid, start] : listedProcesses(group, leaderStart)) {
+            take(pid, [start = start](qint64 actual) { return actual == start; });
         }
     }
     return found;
@@ -187,7 +233,7 @@ bool ProcessGroup::end(qint64 group, qint64 leaderStart, std::chrono::millisecon
     // descendants can join a group of that session. Once the leader is gone, the id may lead anything (a
     // daemon that took the pid over), so only what carries the run's mark is signalled.
     const bool leader = leaderRuns(group, leaderStart);
-    const std::vector<qint64> marked = markedProcesses(group, leaderStart);
+    const std::vector<qint64> marked = remains(group, leaderStart);
     if (!leader && marked.empty()) {
         return false;
     }
@@ -210,9 +256,12 @@ bool ProcessGroup::end(qint64 group, qint64 leaderStart, std::chrono::millisecon
         }
         // Twice: a marked process may have started another between the look and the signal.
         for (int round = 0; round < 2; ++round) {
-            for (const qint64 pid : markedProcesses(group, leaderStart)) {
+            for (const qint64 pid : remains(group, leaderStart)) {
                 ::kill(pid_t(pid), SIGKILL);
             }
+        }
+        if (!leaderRuns(group, leaderStart) && remains(group, leaderStart).empty()) {
+            forgetList(group, leaderStart);
         }
     }).detach();
     return true;

@@ -325,6 +325,9 @@ public:
             // the run's processes to this process, as its subreaper: they are ended here at once.
             const bool killed = info.si_code != CLD_EXITED;
             const bool ended = !killed || endRemains(pid, run, std::chrono::steady_clock::now() + remainsLimit);
+            if (ended) {
+                ProcessGroup::forgetList(pid, run.start);
+            }
             {
                 const std::lock_guard lock(mutex_);
                 if (!ended) {
@@ -409,6 +412,7 @@ public:
             const bool ended = endRemains(pid, run, deadline);
             all = all && ended;
             if (ended) {
+                ProcessGroup::forgetList(pid, run.start);
                 const std::lock_guard lock(mutex_);
                 lost_.erase(pid);
             }
@@ -940,6 +944,11 @@ bool spawnChild(const ProcessRequest &request, SpawnedChild &child, ProcessResul
         argv.push_back(bytes.data());
     }
     argv.push_back(nullptr);
+    // Where the supervisor keeps the list of the run's processes for a later launch; without the folder the
+    // list only reaches the app through the status pipe.
+    if (const QString lists = ProcessGroup::listFolder(); QDir().mkpath(lists)) {
+        environment.insert(QString::fromLatin1(supervise::listVariable), lists);
+    }
     const QStringList environmentLines = environment.toStringList();
     std::vector<QByteArray> environmentBytes;
     environmentBytes.reserve(size_t(environmentLines.size()));

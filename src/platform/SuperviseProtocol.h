@@ -12,6 +12,10 @@ namespace tarnwick::platform::supervise {
 // has it). A later launch ends only processes that carry the mark of a run it knows; a process that merely
 // took over a pid or a process group id of an old run never carries it.
 inline constexpr const char markVariable[] = "TARNWICK_RUN";
+// The folder the supervisor keeps its list of the run's processes in, one file per run named "<pid>-<start>"
+// as the mark, one "<pid> <start>" a line: given to the supervisor alone, which takes it out of the run's
+// environment. The app removes a run's file once nothing of the run is left.
+inline constexpr const char listVariable[] = "TARNWICK_RUN_LIST";
 
 // The descriptor the supervisor finds its status pipe on, and the records it writes there: three int32 each,
 // the kind and two values.

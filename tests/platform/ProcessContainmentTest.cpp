@@ -309,6 +309,8 @@ TEST_F(ProcessContainment, AProcessThatRewroteItsTitleStaysTheRuns) {
         ASSERT_EQ(processes.size(), 5u) << what;
         const qint64 titled = processes[4];
         EXPECT_FALSE(environmentOf(titled).contains("TARNWICK_RUN=")) << what << ": the title took the mark";
+        const std::optional<qint64> start = ProcessGroup::startTime(group);
+        ASSERT_TRUE(start.has_value()) << what;
         // The supervisor has listed it.
         ASSERT_TRUE(waitUntil(
             [&] {
@@ -335,5 +337,56 @@ TEST_F(ProcessContainment, AProcessThatRewroteItsTitleStaysTheRuns) {
         EXPECT_TRUE(allGone(processes)) << what;
         EXPECT_TRUE(ProcessRunner::endAll(30s)) << what << ": nothing of the run left";
         ProcessRunner::allowRunsAgain();
+        EXPECT_FALSE(QFile::exists(ProcessGroup::listFile(group, *start))) << what << ": the list goes with the run";
     }
+}
+
+// The app and the run's supervisor killed at once (a `pkill -9 tarnwick`): what the run started is left, and a
+// process of it that set its own title shows no mark. The next launch still ends all of it, from the list the
+// supervisor kept on disk while it ran.
+TEST_F(ProcessContainment, TheNextLaunchEndsWhatRewroteItsTitle) {
+    ProcessRunner runner;
+    ProcessRequest app;
+    app.program = QStringLiteral(TARNWICK_RUN_STAND_IN);
+    app.arguments = {QStringLiteral("async"), titledScript, home.file(QStringLiteral("pids"))};
+    app.timeout = 300s;
+    // What the killed app leaves stays in this run's hold, as it would stay on the computer.
+    app.leftovers = ProcessRequest::Leftovers::Leave;
+    QCoro::Task<ProcessResult> running = runner.run(app);
+    const std::vector<qint64> processes = pids();
+    ASSERT_EQ(processes.size(), 5u);
+    const qint64 titled = processes[4];
+    const std::optional<qint64> group = parentOf(processes[0]);
+    ASSERT_TRUE(group.has_value());
+    const std::optional<qint64> start = ProcessGroup::startTime(*group);
+    ASSERT_TRUE(start.has_value());
+    const std::optional<qint64> standIn = parentOf(*group);
+    ASSERT_TRUE(standIn.has_value());
+    const QString list = ProcessGroup::listFile(*group, *start);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            QFile file(list);
+            return file.open(QIODevice::ReadOnly) &&
+                   file.readAll().split('\n').contains(QByteArray::number(titled) + ' ' +
+                                                       QByteArray::number(*ProcessGroup::startTime(titled)));
+        },
+        30s));
+
+    // Stopped first, so that the app cannot end what its killed supervisor held before it goes too.
+    ASSERT_EQ(::kill(pid_t(*standIn), SIGSTOP), 0);
+    ASSERT_EQ(::kill(pid_t(*group), SIGKILL), 0);
+    ASSERT_TRUE(waitUntil([&] { return !processRuns(*group); }, 30s));
+    ASSERT_EQ(::kill(pid_t(*standIn), SIGKILL), 0);
+    EXPECT_EQ(runTask(std::move(running), 60s).signal, SIGKILL);
+    for (const qint64 pid : processes) {
+        EXPECT_TRUE(processRuns(pid)) << "left by the killed app: " << pid;
+    }
+    EXPECT_FALSE(environmentOf(titled).contains("TARNWICK_RUN="));
+
+    // The next launch.
+    EXPECT_TRUE(ProcessGroup::runs(*group, *start));
+    EXPECT_TRUE(ProcessGroup::end(*group, *start, 1s));
+    EXPECT_TRUE(allGone(processes));
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(list); }, 30s)) << "the list goes with the run";
+    runner.stop();
 }

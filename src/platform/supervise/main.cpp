@@ -123,6 +123,7 @@ struct Process {
     pid_t pid = 0;
     pid_t parent = 0;
     std::uint32_t start = 0; // the low 32 bits of its start time
+    unsigned long long fullStart = 0;
 };
 
 // Every process below this one, found through the parent links: a subreaper's descendants all hang from it.
@@ -137,13 +138,13 @@ std::vector<Process> descendantProcesses() {
             }
             const std::vector<std::string> fields = statFields(entry->d_name);
             if (fields.size() > 19) {
-                parents.push_back({pid_t(pid), pid_t(std::atol(fields[1].c_str())),
-                                   std::uint32_t(std::strtoull(fields[19].c_str(), nullptr, 10))});
+                const unsigned long long start = std::strtoull(fields[19].c_str(), nullptr, 10);
+                parents.push_back({pid_t(pid), pid_t(std::atol(fields[1].c_str())), std::uint32_t(start), start});
             }
         }
         ::closedir(proc);
     }
-    std::vector<Process> found = {{::getpid(), 0, 0}};
+    std::vector<Process> found = {{::getpid(), 0, 0, 0}};
     for (size_t next = 0; next < found.size(); ++next) {
         for (const Process &process : parents) {
             if (process.parent == found[next].pid &&
@@ -168,16 +169,61 @@ std::vector<pid_t> descendants() {
 // The processes of the run already sent as members, so each is sent once.
 std::vector<std::pair<pid_t, std::uint32_t>> sentMembers;
 
+// The list file the app named (SuperviseProtocol.h's member records, kept on disk for a later launch); empty
+// when it named none.
+std::string listFile;
+
+// Writes the run's processes to the list file, in full, replacing what it held: a file beside it renamed over
+// it, so a reader never sees half of it. A folder that cannot be written leaves the list to the status pipe.
+void writeList(const std::vector<Process> &processes) {
+    if (listFile.empty()) {
+        return;
+    }
+    std::string text;
+    for (const Process &process : processes) {
+        text += std::to_string(process.pid) + " " + std::to_string(process.fullStart) + "\n";
+    }
+    const std::string part = listFile + ".part";
+    const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+    if (fd < 0) {
+        return;
+    }
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            break;
+        }
+        done += size_t(written);
+    }
+    ::close(fd);
+    if (done == text.size()) {
+        ::rename(part.c_str(), listFile.c_str());
+    }
+}
+
 // Whether a process was found that had not been sent before.
 bool sendNewMembers() {
     bool fresh = false;
     const std::vector<Process> found = descendantProcesses();
     // Forget what has gone, so a later process on the same pid is sent too.
+    const size_t before = sentMembers.size();
     std::erase_if(sentMembers, [&](const std::pair<pid_t, std::uint32_t> &sent) {
         return std::none_of(found.begin(), found.end(), [&](const Process &process) {
             return process.pid == sent.first && process.start == sent.second;
         });
     });
+    const bool changed =
+        sentMembers.size() != before || std::any_of(found.begin(), found.end(), [](const Process &process) {
+            return std::find(sentMembers.begin(), sentMembers.end(), std::make_pair(process.pid, process.start)) ==
+                   sentMembers.end();
+        });
+    if (changed) {
+        writeList(found);
+    }
     for (const Process &process : found) {
         const std::pair<pid_t, std::uint32_t> key = {process.pid, process.start};
         if (std::find(sentMembers.begin(), sentMembers.end(), key) == sentMembers.end()) {
@@ -281,9 +327,16 @@ int main(int argc, char **argv) {
     const std::string mark =
         std::string(markVariable) + "=" + self + ":" + (own.size() > 19 ? own[19] : std::string("0"));
     const std::string markPrefix = std::string(markVariable) + "=";
+    const std::string listPrefix = std::string(listVariable) + "=";
     std::vector<char *> environment;
     for (char **entry = environ; *entry != nullptr; ++entry) {
-        if (std::strncmp(*entry, markPrefix.c_str(), markPrefix.size()) != 0) {
+        if (std::strncmp(*entry, listPrefix.c_str(), listPrefix.size()) == 0) {
+            // For this supervisor alone: the run never sees it.
+            if ((*entry)[listPrefix.size()] != '\0') {
+                listFile = std::string(*entry + listPrefix.size()) + "/" + self + "-" +
+                           (own.size() > 19 ? own[19] : std::string("0"));
+            }
+        } else if (std::strncmp(*entry, markPrefix.c_str(), markPrefix.size()) != 0) {
             environment.push_back(*entry);
         }
     }
