@@ -93,6 +93,9 @@ int main(int argc, char *argv[]) {
     for (const int stop : {SIGTERM, SIGINT, SIGHUP}) {
         std::signal(stop, rememberStop);
     }
+    // A child subreaper before any run starts: the processes of a run whose supervisor was killed come to the
+    // app, which ends and reaps them, and endAll() reaches them at the quit.
+    tarnwick::platform::ProcessRunner::adoptOrphans();
 
     // The platform plugin is asked for on the command line, never through QT_QPA_PLATFORM, so the programs the
     // app starts (a terminal, the browser) choose their own.

@@ -1,5 +1,7 @@
 #include "platform/DetachedProcess.h"
 
+#include "platform/ProcessRunner.h"
+
 #include <QFileInfo>
 #include <QProcess>
 
@@ -18,7 +20,16 @@ bool DetachedProcess::start(const Command &command) {
     if (!command.workingFolder.isEmpty() && QFileInfo(command.workingFolder).isDir()) {
         process.setWorkingDirectory(command.workingFolder);
     }
-    return process.startDetached();
+    qint64 pid = 0;
+    if (!process.startDetached(&pid)) {
+        return false;
+    }
+    // Started through a parent that exits at once, it comes to the app (a child subreaper) and nothing else
+    // would reap it when it ends.
+    if (pid > 0) {
+        ProcessRunner::reapWhenOrphaned(pid);
+    }
+    return true;
 }
 
 } // namespace tarnwick::platform

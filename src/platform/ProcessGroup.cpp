@@ -1,12 +1,16 @@
 #include "platform/ProcessGroup.h"
 
+#include "platform/Paths.h"
+#include "platform/RegularFile.h"
 #include "platform/SuperviseProtocol.h"
+#include "platform/TreeRemoval.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QList>
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <thread>
@@ -21,8 +25,10 @@ namespace {
 
 struct Stat {
     char state = 0;
+    qint64 parent = 0;
     qint64 group = 0;
     qint64 startTime = 0;
+    qint64 session = 0;
 };
 
 // A file of /proc/<pid>/, read straight: it is the kernel's text, never a user's file. Up to `cap` bytes;
@@ -75,7 +81,7 @@ std::optional<Stat> readStat(qint64 pid) {
     if (!ok || !groupOk) {
         return std::nullopt;
     }
-    return Stat{fields.at(0).at(0), group, start};
+    return Stat{fields.at(0).at(0), fields.at(1).toLongLong(), group, start, fields.at(3).toLongLong()};
 }
 
 bool alive(const Stat &stat) {
@@ -119,7 +125,42 @@ std::vector<qint64> markedProcesses(qint64 group, qint64 leaderStart) {
     return found;
 }
 
+// The processes the run's list file names, with their whole start times.
+std::vector<std::pair<qint64, qint64>> listedProcesses(qint64 group, qint64 leaderStart) {
+    std::vector<std::pair<qint64, qint64>> listed;
+    const std::optional<QByteArray> text =
+        RegularFile::bytes(ProcessGroup::listFile(group, leaderStart), 0, 4 * 1024 * 1024);
+    if (!text) {
+        return listed;
+    }
+    for (const QByteArray &line : text->split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        bool pidOk = false;
+        bool startOk = false;
+        const qint64 pid = fields.value(0).toLongLong(&pidOk);
+        const qint64 start = fields.value(1).toLongLong(&startOk);
+        if (fields.size() == 2 && pidOk && startOk) {
+            listed.emplace_back(pid, start);
+        }
+    }
+    return listed;
+}
+
 } // namespace
+
+QString ProcessGroup::listFolder() {
+    return Paths::logs() + QStringLiteral("/runs");
+}
+
+QString ProcessGroup::listFile(qint64 group, qint64 leaderStart) {
+    return listFolder() + u'/' + QString::number(group) + u'-' + QString::number(leaderStart);
+}
+
+void ProcessGroup::forgetList(qint64 group, qint64 leaderStart) {
+    if (group > 1) {
+        TreeRemoval::remove(listFile(group, leaderStart));
+    }
+}
 
 std::optional<qint64> ProcessGroup::startTime(qint64 pid) {
     const std::optional<Stat> stat = readStat(pid);
@@ -138,10 +179,52 @@ bool ProcessGroup::runs(qint64 group, qint64 leaderStart) {
     if (group <= 1) {
         return false;
     }
-    return leaderRuns(group, leaderStart) || !markedProcesses(group, leaderStart).empty();
+    return leaderRuns(group, leaderStart) || !remains(group, leaderStart).empty();
 }
 
-bool ProcessGroup::end(qint64 group, qint64 leaderStart, std::chrono::milliseconds grace) {
+std::vector<qint64> ProcessGroup::remains(qint64 group, qint64 leaderStart, const std::vector<Member> &members) {
+    std::vector<qint64> found = group > 1 ? markedProcesses(group, leaderStart) : std::vector<qint64>();
+    const auto take = [&](qint64 pid, auto sameStart) {
+        if (pid <= 1 || pid == qint64(::getpid()) || pid == group ||
+            std::find(found.begin(), found.end(), pid) != found.end()) {
+            return;
+        }
+        const std::optional<Stat> stat = readStat(pid);
+        if (stat && alive(*stat) && stat->startTime >= leaderStart && sameStart(stat->startTime)) {
+            found.push_back(pid);
+        }
+    };
+    for (const auto &[pid, start] : members) {
+        take(pid, [start = start](qint64 actual) { return std::uint32_t(actual) == start; });
+    }
+    if (group > 1) {
+        for (const auto &[pid, start] : listedProcesses(group, leaderStart)) {
+            take(pid, [start = start](qint64 actual) { return actual == start; });
+        }
+    }
+    return found;
+}
+
+std::optional<qint64> ProcessGroup::parent(qint64 pid) {
+    const std::optional<Stat> stat = readStat(pid);
+    if (!stat) {
+        return std::nullopt;
+    }
+    return stat->parent;
+}
+
+std::optional<qint64> ProcessGroup::session(qint64 pid) {
+    const std::optional<Stat> stat = readStat(pid);
+    if (!stat) {
+        return std::nullopt;
+    }
+    return stat->session;
+}
+
+bool ProcessGroup::end(qint64 group, qint64 leaderStart, std::chrono::milliseconds grace, int *ended) {
+    if (ended != nullptr) {
+        *ended = 0;
+    }
     // A group id of 1 or less would reach every process or this one's own group.
     if (group <= 1 || group == qint64(::getpgrp())) {
         return false;
@@ -150,12 +233,17 @@ bool ProcessGroup::end(qint64 group, qint64 leaderStart, std::chrono::millisecon
     // descendants can join a group of that session. Once the leader is gone, the id may lead anything (a
     // daemon that took the pid over), so only what carries the run's mark is signalled.
     const bool leader = leaderRuns(group, leaderStart);
-    const std::vector<qint64> marked = markedProcesses(group, leaderStart);
+    const std::vector<qint64> marked = remains(group, leaderStart);
     if (!leader && marked.empty()) {
         return false;
     }
+    if (ended != nullptr) {
+        *ended = int(marked.size());
+    }
     if (leader) {
         ::kill(-pid_t(group), SIGTERM);
+        // A stopped supervisor would keep the signal pending and its run going.
+        ::kill(-pid_t(group), SIGCONT);
     }
     for (const qint64 pid : marked) {
         ::kill(pid_t(pid), SIGTERM);
@@ -168,9 +256,12 @@ bool ProcessGroup::end(qint64 group, qint64 leaderStart, std::chrono::millisecon
         }
         // Twice: a marked process may have started another between the look and the signal.
         for (int round = 0; round < 2; ++round) {
-            for (const qint64 pid : markedProcesses(group, leaderStart)) {
+            for (const qint64 pid : remains(group, leaderStart)) {
                 ::kill(pid_t(pid), SIGKILL);
             }
+        }
+        if (!leaderRuns(group, leaderStart) && remains(group, leaderStart).empty()) {
+            forgetList(group, leaderStart);
         }
     }).detach();
     return true;

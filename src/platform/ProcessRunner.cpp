@@ -1,5 +1,6 @@
 #include "platform/ProcessRunner.h"
 
+#include "platform/ProcessGroup.h"
 #include "platform/SuperviseProtocol.h"
 
 #include <QCoroSignal>
@@ -12,11 +13,13 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -26,6 +29,7 @@
 #include <pthread.h>
 #include <spawn.h>
 #include <sys/eventfd.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -40,6 +44,9 @@ using namespace std::chrono_literals;
 // How long a child may take to go after SIGKILL before its run is given up on (a process stuck in the
 // kernel, e.g. on a dead network file system). It is still reaped whenever it does go.
 constexpr auto giveUpAfterKill = 5s;
+// How long endAll() waits, after killing a supervisor that did not end its run in time, for the run's processes
+// to be ended.
+constexpr auto endAfterKill = 1s;
 constexpr qsizetype readChunk = 64 * 1024;
 // Bytes read from one pipe per wake-up, so a fast writer never starves the rest of the event loop.
 constexpr qsizetype readBudgetPerWake = 1024 * 1024;
@@ -136,9 +143,13 @@ void appendCapped(QByteArray &data, qsizetype cap, bool &truncated, const char *
     }
 }
 
+// Hands a process the supervisor listed as the run's to the registry of supervisors (below).
+void noteMember(pid_t supervisor, qint64 pid, std::uint32_t start);
+
 // The parent's end of a supervisor's status pipe: the records it has written, taken as they come.
 struct StatusReader {
     int fd = -1;
+    pid_t supervisor = -1;
     QByteArray pending;
     bool started = false;
     qint64 programPid = 0;
@@ -184,6 +195,10 @@ struct StatusReader {
         errorText = QStringLiteral("the run's supervisor ended before the program did");
     }
 
+    // The supervisor went without saying how the program ended: it was killed, and what it held was ended
+    // by the app (see Supervisors).
+    bool supervisorLost() const { return ended && !exited; }
+
 private:
     void take() {
         constexpr qsizetype size = 3 * sizeof(std::int32_t);
@@ -205,6 +220,9 @@ private:
                 exitCode = record[1];
                 exitStatus = record[2];
                 break;
+            case supervise::member:
+                noteMember(supervisor, record[1], std::uint32_t(record[2]));
+                break;
             default:
                 break;
             }
@@ -223,9 +241,60 @@ struct SpawnedChild {
     StatusReader status;
 };
 
-// Every supervisor this process started and has not reaped yet. A pid stays here until its supervisor has
-// exited and been reaped, under the same lock as every signal sent through here, so a signal never reaches a
-// process that took over the pid. One waiting thread per supervisor does the reaping.
+// The processes that lost their parent and were handed to this process (the app is a child subreaper, see
+// ProcessRunner::adoptOrphans()), reaped once they have gone: those of a run whose supervisor was killed, what a
+// detached start left (the browser a link opened), whatever came from a session other than the app's. Every
+// other child has a waiter of its own, which a reap from here would rob: a supervisor its thread (Supervisors),
+// a QProcess Qt's, and those stay in the app's session unless they leave it themselves.
+class Orphans {
+public:
+    // Supervisors being started: until one is in the registry of supervisors it looks like an orphan.
+    static inline std::atomic<int> starting{0};
+
+    static Orphans &shared() {
+        static Orphans *const orphans = new Orphans; // never destroyed: its thread runs to the end
+        return *orphans;
+    }
+
+    // Starts the reaping thread, once.
+    void start() {
+        const std::lock_guard lock(mutex_);
+        if (!reaping_) {
+            reaping_ = true;
+            std::thread([this] { reap(); }).detach();
+        }
+    }
+
+    // Reaps `pid` when it has gone as this process's child, in the app's session too.
+    void adopt(qint64 pid) {
+        const std::optional<qint64> start = ProcessGroup::startTime(pid);
+        if (!start) {
+            return;
+        }
+        {
+            const std::lock_guard lock(mutex_);
+            adopted_[pid_t(pid)] = *start;
+        }
+        this->start();
+        wake_.notify_all();
+    }
+
+private:
+    Orphans() = default;
+
+    // Waits for any child to have gone, without reaping it, and reaps it when it is one of the above.
+    void reap();
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::map<pid_t, qint64> adopted_; // pid, start time
+    bool reaping_ = false;
+};
+
+// Every supervisor this process started, until its run is over: until it has exited and been reaped and, when
+// it went without ending the run (it was killed), every process of the run has been ended here. A pid is only
+// signalled until its supervisor has been reaped, under the same lock as the reap, so a signal never reaches a
+// process that took over the pid. One waiting thread per supervisor does the reaping and the ending.
 class Supervisors {
 public:
     static Supervisors &shared() {
@@ -234,18 +303,35 @@ public:
     }
 
     void add(pid_t pid) {
+        const std::optional<qint64> start = ProcessGroup::startTime(pid);
         {
             const std::lock_guard lock(mutex_);
-            live_.insert(pid);
+            live_[pid] = Run{start.value_or(0), {}, false};
         }
         std::thread([this, pid] {
             siginfo_t info = {};
             while (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
             }
+            Run run;
             {
                 const std::lock_guard lock(mutex_);
                 int status = 0;
                 while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+                }
+                live_[pid].reaped = true;
+                run = live_[pid];
+            }
+            // A supervisor exits on its own only once nothing of the run is left; one that was killed leaves
+            // the run's processes to this process, as its subreaper: they are ended here at once.
+            const bool killed = info.si_code != CLD_EXITED;
+            const bool ended = !killed || endRemains(pid, run, std::chrono::steady_clock::now() + remainsLimit);
+            if (ended) {
+                ProcessGroup::forgetList(pid, run.start);
+            }
+            {
+                const std::lock_guard lock(mutex_);
+                if (!ended) {
+                    lost_[pid] = live_[pid];
                 }
                 live_.erase(pid);
             }
@@ -253,17 +339,29 @@ public:
         }).detach();
     }
 
+    void addMember(pid_t supervisor, qint64 pid, std::uint32_t start) {
+        const std::lock_guard lock(mutex_);
+        const auto found = live_.find(supervisor);
+        if (found != live_.end()) {
+            found->second.members.emplace_back(pid, start);
+        }
+    }
+
+    // The signal, and SIGCONT after it: a stopped supervisor would leave it pending.
     void signal(pid_t pid, int number) {
         const std::lock_guard lock(mutex_);
-        if (live_.count(pid) != 0) {
-            ::kill(pid, number);
+        const auto found = live_.find(pid);
+        if (found != live_.end() && !found->second.reaped) {
+            send(pid, number);
         }
     }
 
     void signalAll(int number) {
         const std::lock_guard lock(mutex_);
-        for (const pid_t pid : live_) {
-            ::kill(pid, number);
+        for (const auto &[pid, run] : live_) {
+            if (!run.reaped) {
+                send(pid, number);
+            }
         }
     }
 
@@ -272,18 +370,155 @@ public:
         return gone_.wait_until(lock, deadline, [&] { return live_.count(pid) == 0; });
     }
 
+    bool gone(pid_t pid) {
+        const std::lock_guard lock(mutex_);
+        return live_.count(pid) == 0;
+    }
+
+    // Whether `pid` is a supervisor its thread has yet to reap.
+    bool knows(pid_t pid) {
+        const std::lock_guard lock(mutex_);
+        const auto found = live_.find(pid);
+        return found != live_.end() && !found->second.reaped;
+    }
+
+    std::vector<qint64> members(pid_t pid) {
+        const std::lock_guard lock(mutex_);
+        std::vector<qint64> pids;
+        const auto found = live_.find(pid);
+        if (found != live_.end()) {
+            for (const auto &member : found->second.members) {
+                pids.push_back(member.first);
+            }
+        }
+        return pids;
+    }
+
     bool waitAllGone(std::chrono::steady_clock::time_point deadline) {
         std::unique_lock lock(mutex_);
         return gone_.wait_until(lock, deadline, [&] { return live_.empty(); });
     }
 
+    // Ends what is left of the runs whose supervisor was killed and whose processes could not all be ended
+    // then; whether nothing of them is left.
+    bool endLost(std::chrono::steady_clock::time_point deadline) {
+        std::map<pid_t, Run> lost;
+        {
+            const std::lock_guard lock(mutex_);
+            lost = lost_;
+        }
+        bool all = true;
+        for (const auto &[pid, run] : lost) {
+            const bool ended = endRemains(pid, run, deadline);
+            all = all && ended;
+            if (ended) {
+                ProcessGroup::forgetList(pid, run.start);
+                const std::lock_guard lock(mutex_);
+                lost_.erase(pid);
+            }
+        }
+        return all;
+    }
+
 private:
+    struct Run {
+        qint64 start = 0;
+        std::vector<ProcessGroup::Member> members;
+        bool reaped = false;
+    };
+
+    // How long the processes of a run whose supervisor was killed are looked for and killed again.
+    static constexpr auto remainsLimit = 2s;
+
     Supervisors() = default;
+
+    static void send(pid_t pid, int number) {
+        ::kill(pid, number);
+        if (number != SIGKILL && number != SIGCONT) {
+            ::kill(pid, SIGCONT);
+        }
+    }
+
+    // SIGKILL to every process of the run (its mark, or its supervisor's list) until none is left or the
+    // deadline passes; whether none is left. Those handed to this process are reaped: a killed process whose
+    // parent was killed with it comes here only once that parent has gone, so each one killed is followed
+    // until it is gone or this process's.
+    static bool endRemains(pid_t group, const Run &run, std::chrono::steady_clock::time_point deadline) {
+        if (run.start == 0) {
+            return true;
+        }
+        const qint64 self = qint64(::getpid());
+        std::set<qint64> killed = {qint64(group)};
+        std::set<qint64> followed;
+        bool ended = false;
+        while (true) {
+            const std::vector<qint64> left = ProcessGroup::remains(group, run.start, run.members);
+            for (const qint64 pid : left) {
+                killed.insert(pid);
+                followed.insert(pid);
+                ::kill(pid_t(pid), SIGKILL);
+            }
+            // Followed while its parent is one that was killed here: it then comes to this process, or to
+            // another subreaper that reaps it.
+            for (auto pid = followed.begin(); pid != followed.end();) {
+                const std::optional<qint64> parent = ProcessGroup::parent(*pid);
+                if (parent == self) {
+                    Orphans::shared().adopt(*pid);
+                }
+                pid = !parent || killed.count(*parent) == 0 ? followed.erase(pid) : std::next(pid);
+            }
+            ended = left.empty();
+            if ((ended && followed.empty()) || std::chrono::steady_clock::now() >= deadline) {
+                return ended;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+    }
 
     std::mutex mutex_;
     std::condition_variable gone_;
-    std::set<pid_t> live_;
+    std::map<pid_t, Run> live_;
+    std::map<pid_t, Run> lost_;
 };
+
+void noteMember(pid_t supervisor, qint64 pid, std::uint32_t start) {
+    Supervisors::shared().addMember(supervisor, pid, start);
+}
+
+void Orphans::reap() {
+    const std::optional<qint64> ownSession = ProcessGroup::session(qint64(::getpid()));
+    while (true) {
+        siginfo_t info = {};
+        if (::waitid(P_ALL, 0, &info, WEXITED | WNOWAIT) < 0) {
+            if (errno != EINTR) {
+                // No child at all: none can be handed over until one is started.
+                std::unique_lock lock(mutex_);
+                wake_.wait_for(lock, 1s);
+            }
+            continue;
+        }
+        const pid_t pid = info.si_pid;
+        const bool adopted = [&] {
+            const std::lock_guard lock(mutex_);
+            const auto found = adopted_.find(pid);
+            if (found == adopted_.end()) {
+                return false;
+            }
+            const bool same = ProcessGroup::startTime(pid) == std::optional<qint64>(found->second);
+            adopted_.erase(found);
+            return same;
+        }();
+        const bool foreign = !adopted && starting.load() == 0 && !Supervisors::shared().knows(pid) && ownSession &&
+                             ProcessGroup::session(pid).value_or(*ownSession) != *ownSession;
+        if (pid > 0 && (adopted || foreign)) {
+            int status = 0;
+            ::waitpid(pid, &status, WNOHANG);
+            continue;
+        }
+        // Another waiter's child: it reaps it in a moment.
+        std::this_thread::sleep_for(20ms);
+    }
+}
 
 // Whether runs may start (endAll() closes it for the app's quit), and the blocking runs in flight, each
 // woken through its own event descriptor when it has to end.
@@ -433,12 +668,15 @@ private:
     QTimer killTimer_;
     QTimer exitGraceTimer_;
     QTimer giveUpTimer_;
+    // Looks again whether what a killed supervisor left has been ended, before the run's end is told.
+    QTimer remainsTimer_;
     std::chrono::steady_clock::time_point startedAt_;
     std::chrono::milliseconds duration_{0};
 
     bool exited_ = false;
     bool timedOut_ = false;
     bool cancelled_ = false;
+    bool supervisorLost_ = false;
     bool termSent_ = false;
     bool killSent_ = false;
     bool delivered_ = false;
@@ -467,6 +705,8 @@ void ProcessRunner::Child::start() {
         timer->setSingleShot(true);
         timer->setTimerType(Qt::PreciseTimer);
     }
+    remainsTimer_.setInterval(10ms);
+    connect(&remainsTimer_, &QTimer::timeout, this, [this] { takeExit(); });
     connect(&timeoutTimer_, &QTimer::timeout, this, [this] { onTimeout(); });
     connect(&killTimer_, &QTimer::timeout, this, [this] { onKillDue(); });
     connect(&exitGraceTimer_, &QTimer::timeout, this, [this] {
@@ -574,17 +814,29 @@ private:
     int result_ = 0;
 };
 
-// Where the supervisor is: beside this executable (a build tree) or in share/tarnwick below its prefix
-// (installed), else in the build tree this was built in (tests and benchmarks live elsewhere in it).
-QString findSupervisor() {
+// Where the supervisor is: in libexec/tarnwick (or lib/tarnwick) beside the bin folder of an installed app,
+// else beside this executable, else, for an executable that lives elsewhere in the build tree this was built
+// in (tests, benchmarks), that tree's copy. An executable outside the build tree never takes the tree's copy,
+// which may be another build's or gone.
+QString findSupervisor(const QString &executable) {
     const QString name = QStringLiteral("/tarnwick-supervise");
-    const QString executableFolder = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).path();
-    QStringList candidates = {executableFolder + name};
+    const QString executableFolder = QFileInfo(executable).path();
+    QStringList candidates;
     if (QFileInfo(executableFolder).fileName() == QLatin1String("bin")) {
-        candidates.push_back(QDir::cleanPath(executableFolder + QStringLiteral("/../share/tarnwick")) + name);
+        const QString prefix = QDir::cleanPath(executableFolder + QStringLiteral("/.."));
+#ifdef TARNWICK_INSTALL_LIBEXECDIR
+        const QString libexec = QStringLiteral(TARNWICK_INSTALL_LIBEXECDIR);
+        candidates.push_back(QDir::cleanPath(QDir::isAbsolutePath(libexec) ? libexec : prefix + u'/' + libexec) +
+                             QStringLiteral("/tarnwick") + name);
+#endif
+        candidates.push_back(prefix + QStringLiteral("/libexec/tarnwick") + name);
+        candidates.push_back(prefix + QStringLiteral("/lib/tarnwick") + name);
     }
-#ifdef TARNWICK_BUILD_SUPERVISOR
-    candidates.push_back(QStringLiteral(TARNWICK_BUILD_SUPERVISOR));
+    candidates.push_back(executableFolder + name);
+#if defined(TARNWICK_BUILD_SUPERVISOR) && defined(TARNWICK_BUILD_TREE)
+    if (executable.startsWith(QStringLiteral(TARNWICK_BUILD_TREE "/"))) {
+        candidates.push_back(QStringLiteral(TARNWICK_BUILD_SUPERVISOR));
+    }
 #endif
     for (const QString &candidate : std::as_const(candidates)) {
         if (::access(QFile::encodeName(candidate).constData(), X_OK) == 0) {
@@ -692,6 +944,11 @@ bool spawnChild(const ProcessRequest &request, SpawnedChild &child, ProcessResul
         argv.push_back(bytes.data());
     }
     argv.push_back(nullptr);
+    // Where the supervisor keeps the list of the run's processes for a later launch; without the folder the
+    // list only reaches the app through the status pipe.
+    if (const QString lists = ProcessGroup::listFolder(); QDir().mkpath(lists)) {
+        environment.insert(QString::fromLatin1(supervise::listVariable), lists);
+    }
     const QStringList environmentLines = environment.toStringList();
     std::vector<QByteArray> environmentBytes;
     environmentBytes.reserve(size_t(environmentLines.size()));
@@ -806,17 +1063,21 @@ bool spawnChild(const ProcessRequest &request, SpawnedChild &child, ProcessResul
     supervisorArgv.insert(supervisorArgv.end(), argv.begin(), argv.end()); // ends with its nullptr
 
     pid_t supervisorPid = -1;
+    ++Orphans::starting;
     const int rc = spawnSupervisor(
         supervisorBytes, supervisorArgv.data(), envp.data(), childStdin, outputTarget, errorTarget, statusWrite,
         request.workingDirectory.isEmpty() ? nullptr : workingDirectoryBytes.constData(), supervisorPid);
     closeFd(statusWrite);
     if (rc != 0) {
+        --Orphans::starting;
         closeFd(status.fd);
         closeAllPipes();
         failure = startFailure(rc, QStringLiteral("cannot start the run's supervisor ") + supervisor);
         return false;
     }
     Supervisors::shared().add(supervisorPid);
+    --Orphans::starting;
+    status.supervisor = supervisorPid;
 
     // The supervisor says whether the program started before the run is handed on.
     const auto answerBy = std::chrono::steady_clock::now() + startAnswerLimit;
@@ -928,6 +1189,15 @@ void ProcessRunner::Child::takeExit() {
     if (exited_ || !status_.over()) {
         return;
     }
+    if (status_.supervisorLost() && !Supervisors::shared().gone(pid_)) {
+        // The supervisor was killed: the run is over once what it held has been ended, so that a caller
+        // who keeps the run's mark until the run is over keeps it as long as something carries it.
+        closeStatus();
+        remainsTimer_.start();
+        return;
+    }
+    remainsTimer_.stop();
+    supervisorLost_ = status_.supervisorLost();
     status_.takeOutcome(exitCode_, signal_, errorText_);
     exited_ = true;
     closeStatus();
@@ -1076,7 +1346,7 @@ void ProcessRunner::Child::waitForExit(std::chrono::steady_clock::time_point dea
 }
 
 void ProcessRunner::Child::closeAll() {
-    for (QTimer *timer : {&timeoutTimer_, &killTimer_, &exitGraceTimer_, &giveUpTimer_}) {
+    for (QTimer *timer : {&timeoutTimer_, &killTimer_, &exitGraceTimer_, &giveUpTimer_, &remainsTimer_}) {
         timer->stop();
     }
     closeCapture(stdout_);
@@ -1091,6 +1361,7 @@ ProcessResult ProcessRunner::Child::buildResult() const {
     result.signal = signal_;
     result.timedOut = timedOut_;
     result.cancelled = cancelled_;
+    result.supervisorLost = supervisorLost_;
     result.errorNumber = errorNumber_;
     result.errorText = errorText_;
     result.stdoutData = stdout_.data;
@@ -1165,6 +1436,7 @@ private:
     bool exited_ = false;
     bool timedOut_ = false;
     bool cancelled_ = false;
+    bool supervisorLost_ = false;
     bool termSent_ = false;
     bool killSent_ = false;
     Clock::time_point killDue_;
@@ -1215,6 +1487,11 @@ void BlockingRun::takeExit() {
     status_.read();
     if (exited_ || !status_.over()) {
         return;
+    }
+    if (status_.supervisorLost()) {
+        // What the killed supervisor held is ended by the thread that reaps it; the run is over after that.
+        supervisorLost_ = true;
+        Supervisors::shared().waitGone(pid_, Clock::now() + giveUpAfterKill);
     }
     exited_ = true;
     status_.takeOutcome(exitCode_, signal_, errorText_);
@@ -1321,6 +1598,7 @@ ProcessResult BlockingRun::wait() {
     result.signal = signal_;
     result.timedOut = timedOut_;
     result.cancelled = cancelled_;
+    result.supervisorLost = supervisorLost_;
     result.errorText = errorText_;
     result.stdoutData = std::move(stdout_.data);
     result.stderrData = std::move(stderr_.data);
@@ -1396,14 +1674,42 @@ void ProcessRunner::stop(std::chrono::milliseconds grace) {
 }
 
 QString ProcessRunner::supervisorPath() {
-    static const QString path = findSupervisor();
+    static const QString path = findSupervisor(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")));
     return path;
 }
 
+QString ProcessRunner::supervisorPathFor(const QString &executable) {
+    return findSupervisor(executable);
+}
+
 bool ProcessRunner::endAll(std::chrono::milliseconds grace) {
+    const auto deadline = std::chrono::steady_clock::now() + grace;
     RunGate::shared().close();
     Supervisors::shared().signalAll(supervise::endSoonSignal);
-    return Supervisors::shared().waitAllGone(std::chrono::steady_clock::now() + grace);
+    if (!Supervisors::shared().waitAllGone(deadline)) {
+        // A supervisor that did not end its run in time (stuck, or stopped again): killed, its run's
+        // processes are ended by the thread that reaps it.
+        Supervisors::shared().signalAll(SIGKILL);
+        Supervisors::shared().waitAllGone(std::chrono::steady_clock::now() + endAfterKill);
+    }
+    const bool supervisorsGone = Supervisors::shared().waitAllGone(std::chrono::steady_clock::now());
+    const bool remainsGone = Supervisors::shared().endLost(std::chrono::steady_clock::now() + endAfterKill);
+    return supervisorsGone && remainsGone;
+}
+
+void ProcessRunner::adoptOrphans() {
+    // Whatever a run's processes leave when their supervisor has been killed comes to this process, rather
+    // than to the system's first process, so that it can still be ended; Orphans reaps it.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    Orphans::shared().start();
+}
+
+std::vector<qint64> ProcessRunner::processesOf(qint64 group) {
+    return Supervisors::shared().members(pid_t(group));
+}
+
+void ProcessRunner::reapWhenOrphaned(qint64 pid) {
+    Orphans::shared().adopt(pid);
 }
 
 void ProcessRunner::allowRunsAgain() {

@@ -86,6 +86,9 @@ struct ProcessResult {
     bool timedOut = false;
     // The run was ended by ProcessRunner::stop(), the runner's destruction or ProcessRunner::endAll().
     bool cancelled = false;
+    // The run's supervisor was killed before the program ended (`signal` then says SIGKILL); every process of
+    // the run was ended then, before the result came.
+    bool supervisorLost = false;
     bool failedToStart = false;
     // Why it did not start (or, rarely, why it could not be waited for): an errno text with context.
     QString errorText;
@@ -136,12 +139,26 @@ public:
     // For the app's quit, from any thread: no run starts from now on (both forms refuse with ECANCELED), every
     // run still going, and whatever a run left running, is ended (SIGTERM, SIGKILL a second later at most),
     // and the blocking runs return `cancelled`. Waits up to `grace` for all of it to go; whether it did.
+    // A supervisor that does not end its run in time is killed, and so is every process of its run.
     static bool endAll(std::chrono::milliseconds grace);
+    // Makes this process a child subreaper, for the app's main: the processes of a run whose supervisor was
+    // killed come to it, are ended at once and are reaped here (only those: other children keep their own
+    // waiters, Qt's for a QProcess).
+    static void adoptOrphans();
+    // Reaps process `pid` once it is this process's child and has gone: what a detached start left, which
+    // comes to this process as its subreaper and has no waiter.
+    static void reapWhenOrphaned(qint64 pid);
+    // The processes of the run led by `group` (its supervisor's pid) as the supervisor has listed them so far,
+    // the ones gone since included; empty once the run is over.
+    static std::vector<qint64> processesOf(qint64 group);
     // Lets runs start again after endAll(): for tests, which end everything and go on.
     static void allowRunsAgain();
 
-    // The supervisor's executable: beside the app's in a build tree, share/tarnwick when installed.
+    // The supervisor's executable: libexec/tarnwick below the prefix when installed, beside the app's in a
+    // build tree.
     static QString supervisorPath();
+    // The same for an app whose executable is `executable` (an absolute path).
+    static QString supervisorPathFor(const QString &executable);
 
     // The same run for a worker thread: blocks the calling thread until the run is over, with the same
     // spawn, caps, time-out (SIGTERM to the group, SIGKILL after `killGrace`) and `exitGrace` as run(), so a

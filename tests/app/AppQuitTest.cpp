@@ -245,6 +245,76 @@ INSTANTIATE_TEST_SUITE_P(Ends, CrewJobAtAppEnd, ::testing::Values(SIGTERM, SIGKI
                              return std::string("SIG") + ::sigabbrev_np(param.param);
                          });
 
+// A crew job that kills its own supervisor (`kill -9 $PPID`) once `go` is there: the running app ends everything
+// the job started at once and reaps what came to it, and calendar.json names the run until nothing of it runs.
+TEST(CrewJobKillsItsSupervisor, TheAppEndsTheJobBeforeItsRecordLetsGo) {
+    const TempHome home;
+    const QString folder = home.mkdir(QStringLiteral("work/app"));
+    home.write(QStringLiteral(".claude/agents/") + member + QStringLiteral(".md"),
+               CrewInstaller(home.path()).agentText(catalogRole(member), CrewInstaller::Model::inherit).toUtf8());
+    const QString pids = home.file(QStringLiteral("job-pids"));
+    const QString go = home.file(QStringLiteral("go"));
+    QByteArray claude = crewClaude(pids);
+    claude.chop(QByteArray("wait\n").size());
+    claude += "while [ ! -e '" + QFile::encodeName(go) + "' ]; do sleep 0.05; done\nkill -9 $PPID\nwait\n";
+    home.write(QStringLiteral(".local/bin/claude"), claude, 0755);
+    CrewCalendarFile calendar;
+    CrewJob job;
+    job.id = QUuid::createUuid();
+    job.agent = member;
+    job.task = QStringLiteral("Look over the code.");
+    job.folder = folder;
+    job.first = double(QDateTime::currentSecsSinceEpoch() / 60 * 60);
+    calendar.jobs.push_back(job);
+    const CrewCalendarStore store(CrewInstaller(home.path()).supportDirectory() + QStringLiteral("/Calendar"));
+    store.saveCalendar(calendar);
+
+    TestStatusNotifierWatcher watcher;
+    ASSERT_TRUE(watcher.start());
+    BuiltApp app(appEnvironment(home), home.path());
+    ASSERT_TRUE(app.process().waitForStarted(10000));
+    const std::vector<qint64> family = notedPids(pids, app.process());
+    ASSERT_EQ(family.size(), 4u) << "the job did not start:\n" << app.output().toStdString();
+    const std::optional<qint64> group = tarnwick::test::groupOf(family[0]);
+    ASSERT_TRUE(group.has_value());
+    ASSERT_TRUE(waitUntil([&] {
+        const std::vector<CrewRun> runs = store.readCalendar().runs;
+        return runs.size() == 1 && runs[0].processGroup == group;
+    }));
+
+    home.write(QStringLiteral("go"), "");
+    // Each time calendar.json is looked at: once it no longer names the run, nothing of the job runs.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const std::vector<CrewRun> runs = store.readCalendar().runs;
+            if (runs.size() == 1 && runs[0].processGroup.has_value()) {
+                return false;
+            }
+            for (const qint64 pid : family) {
+                EXPECT_FALSE(processRuns(pid)) << "still running once the record let go: " << pid;
+            }
+            return true;
+        },
+        goneLimit));
+    const std::vector<CrewRun> runs = store.readCalendar().runs;
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].state, CrewRun::State::failed);
+    EXPECT_TRUE(runs[0].note.value_or(QString()).contains(
+        QStringLiteral("Its supervisor was ended before it finished, so Tarnwick ended the job.")))
+        << runs[0].note.value_or(QString()).toStdString();
+    // What came to the app, as the subreaper of a killed supervisor, is reaped by it: not even a zombie is left.
+    for (const qint64 pid : family) {
+        EXPECT_TRUE(waitUntil([&] { return !QFile::exists(QStringLiteral("/proc/%1").arg(pid)); }, goneLimit)) << pid;
+    }
+    EXPECT_TRUE(app.isRunning());
+
+    app.signal(SIGTERM);
+    ASSERT_TRUE(waitUntil([&] { return !app.isRunning(); }, goneLimit)) << app.output().toStdString();
+    EXPECT_EQ(app.process().exitCode(), 0) << app.output().toStdString();
+    const QStringList warnings = app.unexpectedQtWarnings();
+    EXPECT_TRUE(warnings.isEmpty()) << "Qt warnings of the app: " << warnings.join(u'\n').toStdString();
+}
+
 namespace {
 
 // What a test of a hanging tool holds while the app runs: the mounts that put the stand-in in place and a stand-in

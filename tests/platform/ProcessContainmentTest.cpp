@@ -11,6 +11,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <thread>
@@ -42,6 +43,27 @@ QByteArray job(bool exits) {
            (exits ? "exit 0\n" : "wait\n");
 }
 
+// The same job with a fifth process that sets its own title, writing over its environment and the mark with
+// it, as perl's $0, setproctitle() and node's process.title do. It writes the five pids once the title is set.
+QByteArray titledJob() {
+    return QByteArray("#!/bin/sh\n"
+                      "sleep 300 &\n"
+                      "child=$!\n"
+                      "setsid /bin/sh -c 'sleep 300 & echo $$ $! > \"$1.grand\"; wait' sh \"$1\" &\n"
+                      "perl -e '$0 = \"x\" x 8192; sleep 300' &\n"
+                      "titled=$!\n"
+                      "while [ ! -s \"$1.grand\" ]; do sleep 0.05; done\n"
+                      "while [ \"$(head -c 1 /proc/$titled/cmdline)\" != x ]; do sleep 0.05; done\n"
+                      "echo $$ $child $(cat \"$1.grand\") $titled > \"$1.part\"\n"
+                      "mv \"$1.part\" \"$1\"\n"
+                      "wait\n");
+}
+
+// Whether no trace of the process is left, not even a zombie: it was ended and reaped.
+bool reaped(qint64 pid) {
+    return !QFile::exists(QStringLiteral("/proc/%1").arg(pid));
+}
+
 class ProcessContainment : public ::testing::Test {
 protected:
     void TearDown() override { ProcessRunner::allowRunsAgain(); }
@@ -69,6 +91,7 @@ protected:
     TempHome home;
     QString script = home.write(QStringLiteral("job.sh"), job(false), 0755);
     QString exitingScript = home.write(QStringLiteral("exiting-job.sh"), job(true), 0755);
+    QString titledScript = home.write(QStringLiteral("titled-job.sh"), titledJob(), 0755);
 };
 
 QByteArray environmentOf(qint64 pid) {
@@ -211,4 +234,159 @@ TEST_F(ProcessContainment, TheQuitEndsABlockingRunAndRefusesNewOnes) {
 
     ProcessRunner::allowRunsAgain();
     EXPECT_TRUE(ProcessRunner::runAndWait(later).succeeded());
+}
+
+// The run's supervisor killed mid-run (a job's `kill -9 $PPID`, a user's pkill, the kernel's out-of-memory
+// kill), or stopped and then the app quits: every process of the run is ended all the same, those handed to the
+// app as its subreaper are reaped by it, and the stopped supervisor does not hold the quit.
+TEST_F(ProcessContainment, NothingOfARunOutlivesItsSupervisor) {
+    enum class Supervisor { killed, stoppedThenQuit };
+    struct Case {
+        const char *form;
+        Supervisor supervisor;
+    };
+    const Case cases[] = {
+        {"async", Supervisor::killed},
+        {"blocking", Supervisor::killed},
+        {"async", Supervisor::stoppedThenQuit},
+        {"blocking", Supervisor::stoppedThenQuit},
+    };
+    ProcessRunner runner;
+    for (const Case &test : cases) {
+        const std::string what = std::string(test.form) + " run, its supervisor " +
+                                 (test.supervisor == Supervisor::killed ? "SIGKILLed" : "stopped, then the quit");
+        QFile::remove(home.file(QStringLiteral("pids")));
+        QFile::remove(home.file(QStringLiteral("pids.grand")));
+        ProcessRequest app;
+        app.program = QStringLiteral(TARNWICK_RUN_STAND_IN);
+        app.arguments = {QString::fromLatin1(test.form), script, home.file(QStringLiteral("pids"))};
+        app.timeout = 300s;
+        app.leftovers = ProcessRequest::Leftovers::Leave;
+        QCoro::Task<ProcessResult> running = runner.run(app);
+        const std::vector<qint64> processes = pids();
+        ASSERT_EQ(processes.size(), 4u) << what;
+        const std::optional<qint64> jobSupervisor = parentOf(processes[0]);
+        ASSERT_TRUE(jobSupervisor.has_value()) << what;
+        const std::optional<qint64> standIn = parentOf(*jobSupervisor);
+        ASSERT_TRUE(standIn.has_value()) << what;
+
+        if (test.supervisor == Supervisor::killed) {
+            ASSERT_EQ(::kill(pid_t(*jobSupervisor), SIGKILL), 0) << what;
+            // The stand-in, the app, ends them and reaps what came to it, without being asked to quit.
+            for (const qint64 pid : processes) {
+                EXPECT_TRUE(waitUntil([&] { return reaped(pid); }, 30s)) << what << ": " << pid;
+            }
+            EXPECT_TRUE(processRuns(*standIn)) << what;
+            ASSERT_EQ(::kill(pid_t(*standIn), SIGTERM), 0) << what;
+        } else {
+            ASSERT_EQ(::kill(pid_t(*jobSupervisor), SIGSTOP), 0) << what;
+            ASSERT_EQ(::kill(pid_t(*standIn), SIGTERM), 0) << what;
+        }
+        const ProcessResult ended = runTask(std::move(running), 60s);
+        EXPECT_EQ(ended.exitCode, 0) << what << ": a quit";
+        EXPECT_TRUE(allGone(processes)) << what << ": the job outlived its supervisor";
+        EXPECT_FALSE(processRuns(*jobSupervisor)) << what;
+    }
+}
+
+// A process of the run that set its own title no longer shows the mark, yet it is known as the run's from the
+// supervisor's list: it ends with the others when the supervisor is killed, and at the app's quit.
+TEST_F(ProcessContainment, AProcessThatRewroteItsTitleStaysTheRuns) {
+    enum class End { supervisorKilled, quit };
+    for (const End end : {End::supervisorKilled, End::quit}) {
+        const std::string what = end == End::supervisorKilled ? "its supervisor SIGKILLed" : "the app's quit";
+        QFile::remove(home.file(QStringLiteral("pids")));
+        QFile::remove(home.file(QStringLiteral("pids.grand")));
+        ProcessRunner runner;
+        ProcessRequest request;
+        request.program = titledScript;
+        request.arguments = {home.file(QStringLiteral("pids"))};
+        request.timeout = 300s;
+        qint64 group = 0;
+        request.onStarted = [&group](qint64 started) { group = started; };
+        QCoro::Task<ProcessResult> running = runner.run(request);
+        const std::vector<qint64> processes = pids();
+        ASSERT_EQ(processes.size(), 5u) << what;
+        const qint64 titled = processes[4];
+        EXPECT_FALSE(environmentOf(titled).contains("TARNWICK_RUN=")) << what << ": the title took the mark";
+        const std::optional<qint64> start = ProcessGroup::startTime(group);
+        ASSERT_TRUE(start.has_value()) << what;
+        // The supervisor has listed it.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const std::vector<qint64> listed = ProcessRunner::processesOf(group);
+                return std::find(listed.begin(), listed.end(), titled) != listed.end();
+            },
+            30s))
+            << what;
+
+        if (end == End::supervisorKilled) {
+            ASSERT_EQ(::kill(pid_t(group), SIGKILL), 0) << what;
+            const ProcessResult result = runTask(std::move(running), 60s);
+            EXPECT_TRUE(result.supervisorLost) << what;
+            EXPECT_EQ(result.signal, SIGKILL) << what;
+            // Ended before the result came.
+            for (const qint64 pid : processes) {
+                EXPECT_FALSE(processRuns(pid)) << what << ": " << pid;
+            }
+        } else {
+            EXPECT_TRUE(ProcessRunner::endAll(30s)) << what;
+            EXPECT_FALSE(runTask(std::move(running), 60s).succeeded()) << what;
+            ProcessRunner::allowRunsAgain();
+        }
+        EXPECT_TRUE(allGone(processes)) << what;
+        EXPECT_TRUE(ProcessRunner::endAll(30s)) << what << ": nothing of the run left";
+        ProcessRunner::allowRunsAgain();
+        EXPECT_FALSE(QFile::exists(ProcessGroup::listFile(group, *start))) << what << ": the list goes with the run";
+    }
+}
+
+// The app and the run's supervisor killed at once (a `pkill -9 tarnwick`): what the run started is left, and a
+// process of it that set its own title shows no mark. The next launch still ends all of it, from the list the
+// supervisor kept on disk while it ran.
+TEST_F(ProcessContainment, TheNextLaunchEndsWhatRewroteItsTitle) {
+    ProcessRunner runner;
+    ProcessRequest app;
+    app.program = QStringLiteral(TARNWICK_RUN_STAND_IN);
+    app.arguments = {QStringLiteral("async"), titledScript, home.file(QStringLiteral("pids"))};
+    app.timeout = 300s;
+    // What the killed app leaves stays in this run's hold, as it would stay on the computer.
+    app.leftovers = ProcessRequest::Leftovers::Leave;
+    QCoro::Task<ProcessResult> running = runner.run(app);
+    const std::vector<qint64> processes = pids();
+    ASSERT_EQ(processes.size(), 5u);
+    const qint64 titled = processes[4];
+    const std::optional<qint64> group = parentOf(processes[0]);
+    ASSERT_TRUE(group.has_value());
+    const std::optional<qint64> start = ProcessGroup::startTime(*group);
+    ASSERT_TRUE(start.has_value());
+    const std::optional<qint64> standIn = parentOf(*group);
+    ASSERT_TRUE(standIn.has_value());
+    const QString list = ProcessGroup::listFile(*group, *start);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            QFile file(list);
+            return file.open(QIODevice::ReadOnly) &&
+                   file.readAll().split('\n').contains(QByteArray::number(titled) + ' ' +
+                                                       QByteArray::number(*ProcessGroup::startTime(titled)));
+        },
+        30s));
+
+    // Stopped first, so that the app cannot end what its killed supervisor held before it goes too.
+    ASSERT_EQ(::kill(pid_t(*standIn), SIGSTOP), 0);
+    ASSERT_EQ(::kill(pid_t(*group), SIGKILL), 0);
+    ASSERT_TRUE(waitUntil([&] { return !processRuns(*group); }, 30s));
+    ASSERT_EQ(::kill(pid_t(*standIn), SIGKILL), 0);
+    EXPECT_EQ(runTask(std::move(running), 60s).signal, SIGKILL);
+    for (const qint64 pid : processes) {
+        EXPECT_TRUE(processRuns(pid)) << "left by the killed app: " << pid;
+    }
+    EXPECT_FALSE(environmentOf(titled).contains("TARNWICK_RUN="));
+
+    // The next launch.
+    EXPECT_TRUE(ProcessGroup::runs(*group, *start));
+    EXPECT_TRUE(ProcessGroup::end(*group, *start, 1s));
+    EXPECT_TRUE(allGone(processes));
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(list); }, 30s)) << "the list goes with the run";
+    runner.stop();
 }

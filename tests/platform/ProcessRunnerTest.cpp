@@ -12,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <memory>
+#include <vector>
 
 #include <unistd.h>
 
@@ -592,4 +593,42 @@ TEST(ProcessRunner, ARunWhoseTaskIsDroppedStillEndsAndIsReaped) {
     ASSERT_GT(child, 0);
     EXPECT_TRUE(waitUntil([&] { return !QFile::exists(QStringLiteral("/proc/%1").arg(child)); }, 10s))
         << "reaped, not left a zombie";
+}
+
+// Where the app finds its supervisor: in libexec/tarnwick (or lib/tarnwick) beside an installed app's bin folder,
+// else beside the app; an app outside the build tree never falls back to the build tree's copy.
+TEST(ProcessRunner, FindsItsSupervisorWhereItIsInstalled) {
+    struct Case {
+        const char *what;
+        const char *app;
+        std::vector<const char *> supervisors;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"installed in libexec",
+         "usr/bin/tarnwick",
+         {"usr/libexec/tarnwick/tarnwick-supervise"},
+         "usr/libexec/tarnwick/tarnwick-supervise"},
+        {"installed in the lib folder",
+         "usr/bin/tarnwick",
+         {"usr/lib/tarnwick/tarnwick-supervise"},
+         "usr/lib/tarnwick/tarnwick-supervise"},
+        {"libexec before the app's own folder",
+         "opt/bin/tarnwick",
+         {"opt/libexec/tarnwick/tarnwick-supervise", "opt/bin/tarnwick-supervise"},
+         "opt/libexec/tarnwick/tarnwick-supervise"},
+        {"beside the app", "unpacked/tarnwick", {"unpacked/tarnwick-supervise"}, "unpacked/tarnwick-supervise"},
+        {"not installed at all", "local/bin/tarnwick", {}, "local/libexec/tarnwick/tarnwick-supervise"},
+    };
+    for (const Case &test : cases) {
+        TempHome home;
+        const QString app = home.write(QString::fromLatin1(test.app), "#!/bin/sh\n", 0755);
+        for (const char *supervisor : test.supervisors) {
+            home.write(QString::fromLatin1(supervisor), "#!/bin/sh\n", 0755);
+        }
+        const QString found = ProcessRunner::supervisorPathFor(app);
+        EXPECT_EQ(found, home.file(QString::fromLatin1(test.expected))) << test.what;
+        EXPECT_NE(found, ProcessRunner::supervisorPathFor(QStringLiteral(TARNWICK_BINARY_DIR "/tests/x")))
+            << test.what << ": the build tree's copy";
+    }
 }

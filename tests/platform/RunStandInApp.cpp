@@ -15,6 +15,8 @@
 #include <thread>
 
 int main(int argc, char *argv[]) {
+    // As the app does: what a run leaves when its supervisor is killed comes here.
+    tarnwick::platform::ProcessRunner::adoptOrphans();
     QCoreApplication app(argc, argv);
     if (argc < 3 || (std::strcmp(argv[1], "async") != 0 && std::strcmp(argv[1], "blocking") != 0)) {
         std::fprintf(stderr, "usage: tarnwick_run_stand_in async|blocking <program> [arguments...]\n");

@@ -4,6 +4,7 @@
 #include "platform/ProcessRunner.h"
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace tarnwick {
@@ -36,9 +37,19 @@ QString ClaudeCommandRunner::outcome(const platform::ProcessResult &result) {
     if (result.failedToStart) {
         throw CrewDigestFailure::runFailed(result.errorText);
     }
-    // The time limit, a crash or an outside kill: all end the child by a signal.
-    if (result.timedOut || result.signal != 0) {
+    // Each ends the child by a signal; the note says which it was.
+    if (result.supervisorLost) {
+        throw CrewDigestFailure::runFailed(
+            QStringLiteral("Its supervisor was ended before it finished, so Tarnwick ended the job."));
+    }
+    if (result.timedOut) {
         throw CrewDigestFailure::runFailed(QStringLiteral("It ran past the time allowed."));
+    }
+    if (result.signal != 0) {
+        const char *name = sigabbrev_np(result.signal);
+        throw CrewDigestFailure::runFailed(
+            name != nullptr ? QStringLiteral("It was ended by a signal (SIG%1).").arg(QString::fromLatin1(name))
+                            : QStringLiteral("It was ended by a signal (%1).").arg(result.signal));
     }
     if (result.exitCode != 0) {
         const QString errors = crewtext::decodeUtf8(result.stderrData).value_or(QString()).trimmed();

@@ -35,16 +35,36 @@ QCoro::Task<CrewJobRunner::Outcome> runWithRunner(QString home, QPointer<platfor
 template <typename Run> QString endLeftRunning(Run &run, const QString &what) {
     bool ended = false;
     if (run.processGroup && run.processStart) {
-        ended = platform::ProcessGroup::end(*run.processGroup, *run.processStart, leftRunningGrace);
+        const bool leader = platform::ProcessGroup::leaderRuns(*run.processGroup, *run.processStart);
+        int marked = 0;
+        ended = platform::ProcessGroup::end(*run.processGroup, *run.processStart, leftRunningGrace, &marked);
         if (ended) {
-            DebugLog::shared().log(QStringLiteral("Crew calendar: ended the claude process (group ") +
-                                   QString::number(*run.processGroup) + QStringLiteral(") of ") + what +
+            // Once the run's own processes are gone, what is ended is what they started that carries the mark.
+            const QString which =
+                leader ? QStringLiteral("the claude process (group ") + QString::number(*run.processGroup) + u')'
+                       : QString::number(marked) +
+                             (marked == 1 ? QStringLiteral(" process of the job (group ")
+                                          : QStringLiteral(" processes of the job (group ")) +
+                             QString::number(*run.processGroup) + u')';
+            DebugLog::shared().log(QStringLiteral("Crew calendar: ended ") + which + QStringLiteral(" of ") + what +
                                    QStringLiteral(", left running when Tarnwick last quit"));
         }
     }
     run.processGroup.reset();
     run.processStart.reset();
     return ended ? CrewCalendarMonitor::endedAtLaunchNote() : CrewCalendarMonitor::quitNote();
+}
+
+// Whether something of the run named in the record still runs: its supervisor, or a process with its mark.
+template <typename Run> bool stillRuns(const Run &run) {
+    return run.processGroup && run.processStart && platform::ProcessGroup::runs(*run.processGroup, *run.processStart);
+}
+
+// Whether a process with the run's mark outlived a run whose outcome has come. Its supervisor is left out: it
+// ends what the program left behind after the outcome and then goes by itself.
+template <typename Run> bool outlivedItsRun(const Run &run) {
+    return run.processGroup && run.processStart &&
+           !platform::ProcessGroup::remains(*run.processGroup, *run.processStart).empty();
 }
 
 QString leftRunningName(const CrewRun &run) {
@@ -55,13 +75,21 @@ QString leftRunningName(const CrewDirectRun &) {
     return QStringLiteral("a job started by hand");
 }
 
-// Fails the runs an earlier process left running, ending what still runs of them; whether there were any.
+// Fails the runs an earlier process left running, ending what still runs of them; whether there were any. A run
+// that ended while something of it could not be ended (its record still names its process) is ended too, and
+// keeps its outcome unless that was the quit's.
 template <typename Run> bool failLeftRunning(std::vector<Run> &runs) {
     bool any = false;
     for (Run &run : runs) {
         if (run.state == CrewRun::State::running) {
             run.state = CrewRun::State::failed;
             run.note = endLeftRunning(run, leftRunningName(run));
+            any = true;
+        } else if (run.processGroup) {
+            const QString note = endLeftRunning(run, leftRunningName(run));
+            if (run.note == CrewCalendarMonitor::quitNote()) {
+                run.note = note;
+            }
             any = true;
         }
     }
@@ -94,14 +122,17 @@ void settleFile(const QString &path, std::optional<T> (*decode)(const QByteArray
 
 // The outcome a run gets when the app ends it, as its job would have recorded it: what identifies the run and when
 // it started stay, the rest is the cancelled outcome's.
+// What could not be ended by then (a supervisor that would not go) stays named, for the next launch to end.
 template <typename Run> void endAtQuit(Run &run, double finished) {
     run.state = CrewRun::State::failed;
     run.finished = finished;
     run.findings.reset();
     run.fixed.reset();
     run.note = CrewDigestFailure(CrewDigestFailure::Kind::cancelled).text();
-    run.processGroup.reset();
-    run.processStart.reset();
+    if (!stillRuns(run)) {
+        run.processGroup.reset();
+        run.processStart.reset();
+    }
 }
 
 bool sameKey(const CrewRun &run, const QString &key) {
@@ -401,6 +432,12 @@ QCoro::Task<void> CrewCalendarMonitor::run(CrewJob job, double due) {
         std::find_if(file_.runs.begin(), file_.runs.end(), [&key](const CrewRun &run) { return sameKey(run, *key); });
     if (current != file_.runs.end()) {
         finished.started = current->started;
+        // The run is over, but what it started could not all be ended: the record keeps naming it, for the
+        // next launch to end.
+        if (outlivedItsRun(*current)) {
+            finished.processGroup = current->processGroup;
+            finished.processStart = current->processStart;
+        }
     }
     finished.state = outcome.state;
     finished.finished = now();
@@ -504,8 +541,10 @@ QCoro::Task<void> CrewCalendarMonitor::runDirect(CrewJob job) {
     direct->fixed = outcome.fixed;
     direct->note = outcome.note;
     direct->finished = now();
-    direct->processGroup.reset();
-    direct->processStart.reset();
+    if (!outlivedItsRun(*direct)) {
+        direct->processGroup.reset();
+        direct->processStart.reset();
+    }
     const CrewDirectRun done = *direct;
     // The report is stored before the run is heard to end: a report page open on it reads it then.
     if (!outcome.report.isEmpty()) {

@@ -76,7 +76,8 @@ public:
     // Reads both files (a file that exists but cannot be read or decoded is kept aside first, and one that is not
     // a regular file or cannot be kept aside is never written over until the next load), fails the runs left
     // running by an earlier process (ending the claude process of one that still runs: SIGTERM to its group,
-    // SIGKILL a second later, without waiting here), saves, ticks and (re)starts the 30 s timer.
+    // SIGKILL a second later, without waiting here; an ended run whose record still names its process, as one the
+    // quit could not end, has that ended too), saves, ticks and (re)starts the 30 s timer.
     void load();
     // Settles what an earlier process left running, as load() does (ending what still runs, failing the records
     // and writing both files), without loading the calendar: at every launch, whether the crew is on or not. A
@@ -85,7 +86,8 @@ public:
     // its own): its running records are then its own runs.
     void settleLeftRunning();
     // The app quits: every run still running (or queued by hand) gets the outcome of a run the app ended (failed,
-    // "Tarnwick quit while it was running.", finished now, no process named) and the files are written at once,
+    // "Tarnwick quit while it was running.", finished now, no process named unless something of the run still
+    // runs, which the next launch then ends) and the files are written at once,
     // since the runs' own outcomes would only come from an event loop that no longer turns. The timer stops, the
     // queue empties, and no run starts or records anything after it. Call after the runs' processes are ended.
     void settleAtQuit();

@@ -9,7 +9,8 @@
 // the program with the run's mark (SuperviseProtocol.h) added to its environment. "search" looks the program up in the
 // given PATH, the app's, as the app's own start always did.
 //
-// The status pipe gets fixed records: started (the program's pid), failed (the exec's errno; then it exits)
+// The status pipe gets fixed records: started (the program's pid), failed (the exec's errno; then it exits),
+// member (each process of the run as it is first seen, looked for again a quarter second to two seconds apart)
 // and exited (how the program ended). The app reads the run's end from them, not from this process's exit.
 //
 // It ends the run (SIGTERM to every process of it, SIGCONT so a stopped one hears it, SIGKILL to whatever is
@@ -51,6 +52,22 @@ void sendRecord(std::int32_t kind, std::int32_t first, std::int32_t second) {
     // One write under PIPE_BUF is atomic. A reader that went away (the run is over for the app) is fine.
     while (::write(statusFd, record, sizeof record) < 0 && errno == EINTR) {
     }
+}
+
+// A member record is dropped rather than waited for when the pipe is full (the app is busy): the process is
+// sent again at the next look. Only the records that end the run wait for room.
+bool sendMemberRecord(pid_t pid, std::uint32_t start) {
+    const int flags = ::fcntl(statusFd, F_GETFL);
+    if (flags < 0 || ::fcntl(statusFd, F_SETFL, flags | O_NONBLOCK) != 0) {
+        return false;
+    }
+    const std::int32_t record[3] = {member, std::int32_t(pid), std::int32_t(start)};
+    ssize_t written = 0;
+    do {
+        written = ::write(statusFd, record, sizeof record);
+    } while (written < 0 && errno == EINTR);
+    ::fcntl(statusFd, F_SETFL, flags);
+    return written == ssize_t(sizeof record) || (written < 0 && errno == EPIPE);
 }
 
 long nowMs() {
@@ -102,9 +119,16 @@ std::vector<std::string> statFields(const std::string &pid) {
     return fields;
 }
 
+struct Process {
+    pid_t pid = 0;
+    pid_t parent = 0;
+    std::uint32_t start = 0; // the low 32 bits of its start time
+    unsigned long long fullStart = 0;
+};
+
 // Every process below this one, found through the parent links: a subreaper's descendants all hang from it.
-std::vector<pid_t> descendants() {
-    std::vector<std::pair<pid_t, pid_t>> parents; // (pid, parent)
+std::vector<Process> descendantProcesses() {
+    std::vector<Process> parents;
     if (DIR *proc = ::opendir("/proc")) {
         while (const dirent *entry = ::readdir(proc)) {
             char *end = nullptr;
@@ -113,22 +137,103 @@ std::vector<pid_t> descendants() {
                 continue;
             }
             const std::vector<std::string> fields = statFields(entry->d_name);
-            if (fields.size() > 1) {
-                parents.emplace_back(pid_t(pid), pid_t(std::atol(fields[1].c_str())));
+            if (fields.size() > 19) {
+                const unsigned long long start = std::strtoull(fields[19].c_str(), nullptr, 10);
+                parents.push_back({pid_t(pid), pid_t(std::atol(fields[1].c_str())), std::uint32_t(start), start});
             }
         }
         ::closedir(proc);
     }
-    std::vector<pid_t> found = {::getpid()};
+    std::vector<Process> found = {{::getpid(), 0, 0, 0}};
     for (size_t next = 0; next < found.size(); ++next) {
-        for (const auto &[pid, parent] : parents) {
-            if (parent == found[next] && std::find(found.begin(), found.end(), pid) == found.end()) {
-                found.push_back(pid);
+        for (const Process &process : parents) {
+            if (process.parent == found[next].pid &&
+                std::none_of(found.begin(), found.end(),
+                             [&](const Process &known) { return known.pid == process.pid; })) {
+                found.push_back(process);
             }
         }
     }
     found.erase(found.begin());
     return found;
+}
+
+std::vector<pid_t> descendants() {
+    std::vector<pid_t> pids;
+    for (const Process &process : descendantProcesses()) {
+        pids.push_back(process.pid);
+    }
+    return pids;
+}
+
+// The processes of the run already sent as members, so each is sent once.
+std::vector<std::pair<pid_t, std::uint32_t>> sentMembers;
+
+// The list file the app named (SuperviseProtocol.h's member records, kept on disk for a later launch); empty
+// when it named none.
+std::string listFile;
+
+// Writes the run's processes to the list file, in full, replacing what it held: a file beside it renamed over
+// it, so a reader never sees half of it. A folder that cannot be written leaves the list to the status pipe.
+void writeList(const std::vector<Process> &processes) {
+    if (listFile.empty()) {
+        return;
+    }
+    std::string text;
+    for (const Process &process : processes) {
+        text += std::to_string(process.pid) + " " + std::to_string(process.fullStart) + "\n";
+    }
+    const std::string part = listFile + ".part";
+    const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+    if (fd < 0) {
+        return;
+    }
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            break;
+        }
+        done += size_t(written);
+    }
+    ::close(fd);
+    if (done == text.size()) {
+        ::rename(part.c_str(), listFile.c_str());
+    }
+}
+
+// Whether a process was found that had not been sent before.
+bool sendNewMembers() {
+    bool fresh = false;
+    const std::vector<Process> found = descendantProcesses();
+    // Forget what has gone, so a later process on the same pid is sent too.
+    const size_t before = sentMembers.size();
+    std::erase_if(sentMembers, [&](const std::pair<pid_t, std::uint32_t> &sent) {
+        return std::none_of(found.begin(), found.end(), [&](const Process &process) {
+            return process.pid == sent.first && process.start == sent.second;
+        });
+    });
+    const bool changed =
+        sentMembers.size() != before || std::any_of(found.begin(), found.end(), [](const Process &process) {
+            return std::find(sentMembers.begin(), sentMembers.end(), std::make_pair(process.pid, process.start)) ==
+                   sentMembers.end();
+        });
+    if (changed) {
+        writeList(found);
+    }
+    for (const Process &process : found) {
+        const std::pair<pid_t, std::uint32_t> key = {process.pid, process.start};
+        if (std::find(sentMembers.begin(), sentMembers.end(), key) == sentMembers.end()) {
+            fresh = true;
+            if (sendMemberRecord(process.pid, process.start)) {
+                sentMembers.push_back(key);
+            }
+        }
+    }
+    return fresh;
 }
 
 void signalTree(int signal) {
@@ -222,9 +327,16 @@ int main(int argc, char **argv) {
     const std::string mark =
         std::string(markVariable) + "=" + self + ":" + (own.size() > 19 ? own[19] : std::string("0"));
     const std::string markPrefix = std::string(markVariable) + "=";
+    const std::string listPrefix = std::string(listVariable) + "=";
     std::vector<char *> environment;
     for (char **entry = environ; *entry != nullptr; ++entry) {
-        if (std::strncmp(*entry, markPrefix.c_str(), markPrefix.size()) != 0) {
+        if (std::strncmp(*entry, listPrefix.c_str(), listPrefix.size()) == 0) {
+            // For this supervisor alone: the run never sees it.
+            if ((*entry)[listPrefix.size()] != '\0') {
+                listFile = std::string(*entry + listPrefix.size()) + "/" + self + "-" +
+                           (own.size() > 19 ? own[19] : std::string("0"));
+            }
+        } else if (std::strncmp(*entry, markPrefix.c_str(), markPrefix.size()) != 0) {
             environment.push_back(*entry);
         }
     }
@@ -265,8 +377,11 @@ int main(int argc, char **argv) {
         return 1;
     }
     sendRecord(started, std::int32_t(child), 0);
+    sendNewMembers();
 
     bool ending = false;
+    long refreshEvery = memberRefreshMs;
+    long refreshAt = nowMs() + refreshEvery;
     long killAt = 0;
     bool killing = false;
     while (true) {
@@ -297,11 +412,22 @@ int main(int argc, char **argv) {
         }
         if (killing) {
             signalTree(SIGKILL);
+        } else if (nowMs() >= refreshAt) {
+            refreshEvery = sendNewMembers() ? memberRefreshMs : std::min(refreshEvery * 2, memberRefreshMaxMs);
+            refreshAt = nowMs() + refreshEvery;
         }
-        const long waitMs = killing ? killRoundMs : ending ? std::max(0L, killAt - nowMs()) : -1;
+        const long refreshMs = std::max(0L, refreshAt - nowMs());
+        const long waitMs = killing  ? killRoundMs
+                            : ending ? std::min(refreshMs, std::max(0L, killAt - nowMs()))
+                                     : refreshMs;
         timespec timeout = {waitMs / 1000, (waitMs % 1000) * 1'000'000};
         siginfo_t info = {};
-        const int signal = ::sigtimedwait(&handled, &info, waitMs < 0 ? nullptr : &timeout);
+        const int signal = ::sigtimedwait(&handled, &info, &timeout);
+        if (signal == SIGCHLD) {
+            // The run changed: look again soon.
+            refreshEvery = memberRefreshMs;
+            refreshAt = std::min(refreshAt, nowMs() + refreshEvery);
+        }
         if (signal < 0 || signal == SIGCHLD) {
             continue;
         }

@@ -70,7 +70,10 @@ TEST_F(ClaudeRunner, TurnsEveryEndIntoItsText) {
         {"not utf-8", "printf '\\377\\376'\n", QStringLiteral("ok: ")},
         {"error text cut", "printf '\\n\\n  %s\\n\\n' " + thousand + " >&2; exit 3\n", prefix + QString(300, u'e')},
         {"no error text", "exit 1\n", prefix},
-        {"killed", "kill -KILL $$\n", prefix + QStringLiteral("It ran past the time allowed.")},
+        {"killed", "kill -KILL $$\n", prefix + QStringLiteral("It was ended by a signal (SIGKILL).")},
+        {"crashed", "kill -SEGV $$\n", prefix + QStringLiteral("It was ended by a signal (SIGSEGV).")},
+        {"its supervisor killed", "sleep 300 &\nkill -KILL $PPID\nwait\n",
+         prefix + QStringLiteral("Its supervisor was ended before it finished, so Tarnwick ended the job.")},
         {"large output", "head -c 3000000 /dev/zero | tr '\\0' a\n", QStringLiteral("ok: ") + QString(3000000, u'a')},
     };
     for (const Case &item : cases) {

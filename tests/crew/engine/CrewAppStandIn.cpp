@@ -11,6 +11,8 @@
 #include <cstdio>
 
 int main(int argc, char *argv[]) {
+    // As the app does: what a run leaves when its supervisor is killed comes here.
+    tarnwick::platform::ProcessRunner::adoptOrphans();
     QCoreApplication app(argc, argv);
     if (argc != 3) {
         std::fprintf(stderr, "usage: tarnwick_crew_app_stand_in <claude> <folder>\n");

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoroSignal>
 #include <QFile>
 #include <QTimeZone>
 #include <QUuid>
@@ -128,6 +129,8 @@ TEST_F(CrewJobsEnd, QuitEndsEachRunsProcessGroupWithinSeconds) {
         const char *what;
         bool ignoresTerm;
         std::function<void(CrewWiring &, const QString &claude)> start;
+        // The run's supervisor is stopped (SIGSTOP) before the quit.
+        bool supervisorStopped = false;
     };
     const Case cases[] = {
         {"a job that honours SIGTERM", false,
@@ -144,6 +147,11 @@ TEST_F(CrewJobsEnd, QuitEndsEachRunsProcessGroupWithinSeconds) {
              static std::vector<QCoro::Task<void>> held;
              held.push_back(crew.monitor().prepareDigest(claude));
          }},
+        {"a job whose supervisor is stopped", true,
+         [this](CrewWiring &crew, const QString &) {
+             crew.calendar()->startNow(wren, QStringLiteral("Look."), folder);
+         },
+         true},
     };
     hire();
     for (const Case &test : cases) {
@@ -156,12 +164,21 @@ TEST_F(CrewJobsEnd, QuitEndsEachRunsProcessGroupWithinSeconds) {
         ASSERT_EQ(job.size(), 2u) << test.what;
         EXPECT_TRUE(processRuns(job[0]) && processRuns(job[1])) << test.what;
         EXPECT_EQ(crew->runningProcesses(), 1) << test.what;
+        std::optional<qint64> supervisor;
+        if (test.supervisorStopped) {
+            supervisor = groupOf(job[0]);
+            ASSERT_TRUE(supervisor.has_value()) << test.what;
+            ASSERT_EQ(::kill(pid_t(*supervisor), SIGSTOP), 0) << test.what;
+        }
 
         const auto start = std::chrono::steady_clock::now();
         crew.reset();
         EXPECT_LT(since(start), 3s) << test.what;
         for (const qint64 pid : job) {
             EXPECT_TRUE(waitUntil([&] { return !processRuns(pid); }, 30s)) << test.what << ": " << pid;
+        }
+        if (supervisor) {
+            EXPECT_TRUE(waitUntil([&] { return !processRuns(*supervisor); }, 30s)) << test.what;
         }
     }
 }
@@ -292,13 +309,32 @@ TEST_F(CrewJobsEnd, ALaterLaunchEndsARunLeftRunningAndLeavesOthersAlone) {
             request.onStarted = [&pid](qint64 started) { pid = started; };
             auto printed = std::make_shared<QByteArray>();
             request.onOutput = [printed](const QByteArray &chunk) { *printed += chunk; };
+            const QString started = home.file(QStringLiteral("started-%1").arg(index));
+            if (test.leader == Leader::supervisorKilled) {
+                // The run is an app's of its own (the stand-in), started as the crew starts claude, so that the
+                // supervisor and the app can both be killed (a `pkill -9 tarnwick`): no one is left to end what
+                // the supervisor held, which carries on, marked.
+                QFile::remove(started);
+                request.program = QStringLiteral(TARNWICK_CREW_APP_STAND_IN);
+                request.arguments = {home.write(QStringLiteral("bin/claude-%1").arg(index),
+                                                "#!/bin/sh\necho $$ > '" + started.toUtf8() + ".part'\nmv '" +
+                                                    started.toUtf8() + ".part' '" + started.toUtf8() +
+                                                    "'\nexec sleep 300\n",
+                                                0755),
+                                     folder};
+            }
             tasks.push_back(runner.run(request));
             ASSERT_GT(pid, 0);
-            leaders.push_back(pid);
             if (test.leader == Leader::supervisorKilled) {
-                // Killed outright, the supervisor cannot end the run: what it started carries on, marked.
-                ASSERT_TRUE(waitUntil([&] { return printed->endsWith('\n'); }, 30s)) << test.what;
-                watched.push_back(printed->trimmed().toLongLong());
+                ASSERT_TRUE(waitUntil([&] { return QFile::exists(started); }, 30s)) << test.what;
+                const qint64 claude = home.read(QStringLiteral("started-%1").arg(index)).trimmed().toLongLong();
+                watched.push_back(claude);
+                // The leader the crew records: claude's supervisor, the stand-in's child.
+                const std::optional<qint64> supervisor = groupOf(claude);
+                ASSERT_TRUE(supervisor.has_value()) << test.what;
+                leaders.push_back(*supervisor);
+            } else {
+                leaders.push_back(pid);
             }
         }
         std::vector<std::optional<qint64>> starts;
@@ -307,7 +343,13 @@ TEST_F(CrewJobsEnd, ALaterLaunchEndsARunLeftRunningAndLeavesOthersAlone) {
         }
         if (test.leader == Leader::supervisorKilled) {
             for (const qint64 leader : leaders) {
+                const std::optional<qint64> app = parentOf(leader);
+                ASSERT_TRUE(app.has_value()) << test.what;
+                // Stopped first, so that the app cannot end what its killed supervisor held before it goes too.
+                ASSERT_EQ(::kill(pid_t(*app), SIGSTOP), 0) << test.what;
                 ASSERT_EQ(::kill(pid_t(leader), SIGKILL), 0) << test.what;
+                ASSERT_TRUE(waitUntil([&] { return !processRuns(leader); }, 30s)) << test.what;
+                ASSERT_EQ(::kill(pid_t(*app), SIGKILL), 0) << test.what;
             }
             for (auto &task : tasks) {
                 EXPECT_EQ(runTask(std::move(task), 30s).signal, SIGKILL) << test.what;
@@ -382,6 +424,132 @@ TEST_F(CrewJobsEnd, ALaterLaunchEndsARunLeftRunningAndLeavesOthersAlone) {
             runTask(std::move(task), 30s);
         }
     }
+}
+
+// A job that kills its own supervisor (`kill -9 $PPID`): everything it started is ended at once, and its record
+// in calendar.json keeps naming the run until none of its processes is left; the note says what happened.
+TEST_F(CrewJobsEnd, AJobThatKillsItsSupervisorIsEndedBeforeItsRecordLetsGo) {
+    hire();
+    const QString pidFile = home.file(QStringLiteral("pids"));
+    const QString go = home.file(QStringLiteral("go"));
+    home.write(QStringLiteral(".local/bin/claude"),
+               "#!/bin/sh\n"
+               "sleep 300 &\n"
+               "echo $! > '" +
+                   pidFile.toUtf8() +
+                   ".part'\n"
+                   "setsid sh -c 'sleep 300 & wait' &\n"
+                   "echo $! >> '" +
+                   pidFile.toUtf8() +
+                   ".part'\n"
+                   "nohup sleep 300 >/dev/null 2>&1 &\n"
+                   "echo $! >> '" +
+                   pidFile.toUtf8() +
+                   ".part'\n"
+                   "echo $$ >> '" +
+                   pidFile.toUtf8() +
+                   ".part'\n"
+                   "mv '" +
+                   pidFile.toUtf8() + ".part' '" + pidFile.toUtf8() +
+                   "'\n"
+                   "while [ ! -e '" +
+                   go.toUtf8() +
+                   "' ]; do sleep 0.05; done\n"
+                   "kill -9 $PPID\n"
+                   "wait\n",
+               0755);
+    std::unique_ptr<CrewWiring> crew = wiring();
+    crew->calendar()->saveJob(dueNow());
+    const std::vector<qint64> job = pids();
+    ASSERT_EQ(job.size(), 4u);
+    const std::optional<qint64> group = groupOf(job[3]);
+    ASSERT_TRUE(group.has_value());
+    const CrewCalendarStore store = crew->calendar()->store();
+    const auto named = [&] {
+        const std::vector<CrewRun> runs = store.readCalendar().runs;
+        return runs.size() == 1 && runs[0].processGroup == group;
+    };
+    ASSERT_TRUE(waitUntil(named));
+
+    home.write(QStringLiteral("go"), "");
+    // Each time calendar.json is looked at: while it no longer names the run, nothing of the job runs.
+    const auto released = [&] {
+        const std::vector<CrewRun> runs = store.readCalendar().runs;
+        if (runs.size() == 1 && runs[0].processGroup.has_value()) {
+            return false;
+        }
+        for (const qint64 pid : job) {
+            EXPECT_FALSE(processRuns(pid)) << "still running once the record let go: " << pid;
+        }
+        return true;
+    };
+    ASSERT_TRUE(waitUntil(released, 60s));
+    const std::vector<CrewRun> runs = store.readCalendar().runs;
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].state, CrewRun::State::failed);
+    ASSERT_TRUE(runs[0].note.has_value());
+    EXPECT_TRUE(runs[0].note->contains(
+        QStringLiteral("Its supervisor was ended before it finished, so Tarnwick ended the job.")))
+        << runs[0].note->toStdString();
+    EXPECT_FALSE(runs[0].processStart.has_value());
+    for (const qint64 pid : job) {
+        EXPECT_FALSE(processRuns(pid)) << pid;
+    }
+}
+
+// What the quit could not end (a supervisor that would not go) keeps its record naming the run, on disk too,
+// with the quit's note; the next launch ends it and says so.
+TEST_F(CrewJobsEnd, ARunTheQuitCouldNotEndStaysNamedForTheNextLaunch) {
+    // The run the quit cannot end: started by a runner of the test's own, which the monitor's quit never reaches.
+    ProcessRunner runner;
+    ProcessRequest request;
+    request.program = QStringLiteral("/bin/sh");
+    request.arguments = {QStringLiteral("-c"), QStringLiteral("echo $$; exec sleep 300")};
+    request.timeout = 300s;
+    qint64 leader = 0;
+    request.onStarted = [&leader](qint64 started) { leader = started; };
+    auto printed = std::make_shared<QByteArray>();
+    request.onOutput = [printed](const QByteArray &chunk) { *printed += chunk; };
+    QCoro::Task<ProcessResult> live = runner.run(request);
+    ASSERT_TRUE(waitUntil([&] { return printed->endsWith('\n'); }, 30s));
+    const qint64 claude = printed->trimmed().toLongLong();
+    ASSERT_GT(leader, 0);
+
+    const QString directory = home.mkdir(QStringLiteral("Calendar"));
+    // The job names that run as its process and then waits until the test is over.
+    QObject over;
+    {
+        CrewCalendarMonitor monitor(
+            CrewCalendarStore(directory), tarnwick::test::london(), clock,
+            CrewCalendarMonitor::RunWatchedJob(
+                [&leader, &over](CrewJob, ClaudeCommandRunner::Started started) -> QCoro::Task<CrewJobRunner::Outcome> {
+                    started(leader);
+                    co_await qCoro(&over, &QObject::destroyed);
+                    co_return {};
+                }));
+        monitor.load();
+        monitor.startNow(wren, QStringLiteral("Look."), folder);
+        ASSERT_TRUE(waitUntil([&] { return monitor.direct().at(0).processGroup == leader; }));
+        monitor.settleAtQuit();
+        const std::vector<CrewDirectRun> stored = CrewCalendarStore(directory).readDirect();
+        ASSERT_EQ(stored.size(), 1u);
+        EXPECT_EQ(stored[0].state, CrewRun::State::failed);
+        EXPECT_EQ(stored[0].note, CrewCalendarMonitor::quitNote());
+        EXPECT_EQ(stored[0].processGroup, leader);
+        EXPECT_EQ(stored[0].processStart, ProcessGroup::startTime(leader));
+    }
+    EXPECT_TRUE(processRuns(claude));
+
+    // The next launch.
+    CrewCalendarMonitor next(CrewCalendarStore(directory), tarnwick::test::london(), clock,
+                             [](CrewJob) -> QCoro::Task<CrewJobRunner::Outcome> { co_return {}; });
+    next.load();
+    ASSERT_EQ(next.direct().size(), 1u);
+    EXPECT_EQ(next.direct()[0].note, CrewCalendarMonitor::endedAtLaunchNote());
+    EXPECT_FALSE(next.direct()[0].processGroup.has_value());
+    EXPECT_FALSE(CrewCalendarStore(directory).readDirect().at(0).processStart.has_value());
+    EXPECT_TRUE(waitUntil([&] { return !processRuns(claude); }, 30s));
+    EXPECT_FALSE(runTask(std::move(live), 30s).succeeded());
 }
 
 // A quit during a job: by the time the wiring's quit hook returns, before the app object goes and without the
