@@ -2,9 +2,52 @@
 # Runs a test program inside a private session bus whose services, started on demand by the bus (the
 # desktop's keyring among them), see a throw-away home and runtime folder: the keyring daemon otherwise
 # keeps its sockets under the machine's real ~/.cache when no runtime folder is set.
+#
+# The bus starts the machine's session services, except the desktop portals: a test that talks to a portal
+# brings its own (a mock, or the real portal started on a description of the test's own), and a portal the bus
+# started on a stray call would take the portal's name first and answer in the test's place.
 folder=$(mktemp -d "${TMPDIR:-/tmp}/tarnwick-session.XXXXXX") || exit 1
 trap 'rm -rf "$folder"' EXIT
-mkdir -m 0700 "$folder/run" "$folder/home"
+mkdir -m 0700 "$folder/run" "$folder/home" "$folder/services"
+for service in /usr/share/dbus-1/services/*.service; do
+    [ -e "$service" ] || continue
+    case "${service##*/}" in
+    org.freedesktop.portal.* | org.freedesktop.impl.portal.*) ;;
+    *) ln -s "$service" "$folder/services/" ;;
+    esac
+done
+cat > "$folder/bus.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <keep_umask/>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <servicedir>$folder/services</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+  <limit name="max_incoming_bytes">1000000000</limit>
+  <limit name="max_incoming_unix_fds">250000000</limit>
+  <limit name="max_outgoing_bytes">1000000000</limit>
+  <limit name="max_outgoing_unix_fds">250000000</limit>
+  <limit name="max_message_size">1000000000</limit>
+  <limit name="service_start_timeout">120000</limit>
+  <limit name="auth_timeout">240000</limit>
+  <limit name="pending_fd_timeout">150000</limit>
+  <limit name="max_completed_connections">100000</limit>
+  <limit name="max_incomplete_connections">10000</limit>
+  <limit name="max_connections_per_user">100000</limit>
+  <limit name="max_pending_service_starts">10000</limit>
+  <limit name="max_names_per_connection">50000</limit>
+  <limit name="max_match_rules_per_connection">50000</limit>
+  <limit name="max_replies_per_connection">50000</limit>
+</busconfig>
+CONF
 HOME="$folder/home" XDG_RUNTIME_DIR="$folder/run" XDG_CACHE_HOME="$folder/home/.cache" \
     XDG_CONFIG_HOME="$folder/home/.config" XDG_DATA_HOME="$folder/home/.local/share" \
-    XDG_STATE_HOME="$folder/home/.local/state" TARNWICK_TEST_PRIVATE_BUS=1 dbus-run-session -- "$@"
+    XDG_STATE_HOME="$folder/home/.local/state" TARNWICK_TEST_PRIVATE_BUS=1 \
+    dbus-run-session --config-file="$folder/bus.conf" -- "$@"
