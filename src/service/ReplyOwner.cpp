@@ -49,6 +49,10 @@ struct Stopped {
     bool tooLarge = false;
 };
 
+[[noreturn]] void throwCancelled() {
+    throw NetworkError(QNetworkReply::OperationCanceledError, QStringLiteral("The request was cancelled."));
+}
+
 QString secondsText(std::chrono::milliseconds duration) {
     return QString::number(double(duration.count()) / 1000.0);
 }
@@ -99,11 +103,12 @@ QCoro::Task<ReplyOwner::Answer> ReplyOwner::answer(QNetworkReply *started, Limit
         }
     });
     co_await reply.data();
-    if (self && !self->destroying_) {
+    const bool ownerGone = !self || self->destroying_;
+    if (!ownerGone) {
         std::erase_if(self->inFlight_, [&](const QPointer<QNetworkReply> &held) { return !held || held == reply; });
     }
     if (!reply) {
-        throw NetworkError(QNetworkReply::OperationCanceledError, QStringLiteral("The request was cancelled."));
+        throwCancelled();
     }
     // Resumed from inside the reply's finished signal: it is deleted only once that has returned.
     reply->deleteLater();
@@ -115,6 +120,11 @@ QCoro::Task<ReplyOwner::Answer> ReplyOwner::answer(QNetworkReply *started, Limit
     if (stopped->deadline) {
         throw NetworkError(QNetworkReply::TimeoutError,
                            QStringLiteral("The request did not finish within %1 s.").arg(secondsText(limits.deadline)));
+    }
+    // Aborted as its owner went, or by its caller: closed, whatever status Qt had set just before (a reply that was
+    // finishing with an error status when the owner went), so nothing of it is read.
+    if (ownerGone || !reply->isOpen()) {
+        throwCancelled();
     }
     // A status with an error outside the ones Qt maps statuses to is a transfer that broke off (a body cut
     // short included): that is no answer, however it began.

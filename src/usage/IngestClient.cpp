@@ -87,7 +87,10 @@ QCoro::Task<IngestReply> IngestClient::post(QString path, QString apiKey, std::o
     if (status.isValid()) {
         result.outcome = IngestReply::Outcome::replied;
         result.status = status.toInt();
-        result.body = reply->readAll();
+        // A reply aborted here (past the ceiling, or all of them as the app quits) is closed: nothing to read.
+        if (reply->isOpen()) {
+            result.body = reply->readAll();
+        }
     } else if (reply->error() != QNetworkReply::NoError) {
         result.outcome = IngestReply::Outcome::noReply;
         result.errorText = reply->errorString();

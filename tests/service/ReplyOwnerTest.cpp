@@ -147,3 +147,24 @@ TEST_F(ReplyOwnerTest, AnHTTPAnswerCarriesItsHeadersLookedUpInAnyCase) {
     EXPECT_EQ(answer.header("content-length"), QByteArray("2"));
     EXPECT_EQ(answer.header("Retry-After"), std::nullopt);
 }
+
+// The owner going while a reply it holds is finishing with an HTTP error status (Qt sets the error just before it
+// finishes the reply, and the owner's going aborts the reply, which closes it): the wait ends as cancelled and
+// reads nothing from the closed reply.
+TEST(ReplyOwnerGone, AReplyFinishingWithAnErrorStatusWhenItsOwnerGoesIsCancelled) {
+    for (const int status : {401, 404, 500}) {
+        SCOPED_TRACE(status);
+        FakeHttpServer server;
+        server.route("GET", QStringLiteral("/reply"), FakeResponse::json(status, R"({"message":"no"})"));
+        QNetworkAccessManager network;
+        auto owner = std::make_unique<ReplyOwner>();
+        QNetworkReply *reply = network.get(QNetworkRequest(QUrl(server.url().toString() + QStringLiteral("/reply"))));
+        QObject::connect(reply, &QNetworkReply::errorOccurred, reply, [&owner] { owner.reset(); });
+        try {
+            const ReplyOwner::Answer taken = runTask(owner->answer(reply, {60s}), 60s);
+            ADD_FAILURE() << "an answer was taken from a reply its owner aborted: " << taken.status;
+        } catch (const NetworkError &error) {
+            EXPECT_EQ(error.code(), QNetworkReply::OperationCanceledError) << error.userText().toStdString();
+        }
+    }
+}
