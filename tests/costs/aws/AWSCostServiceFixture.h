@@ -27,6 +27,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -142,6 +143,25 @@ inline QByteArray keyIdOf(const RecordedRequest &request) {
     const qsizetype start = authorization.indexOf("Credential=") + 11;
     return authorization.mid(start, authorization.indexOf('/', start) - start);
 }
+
+// A manual clock that counts the reads of its boot clock: the service's pauses look at it on a short real timer,
+// so once it has been read after an advance the pause has seen the new time, and a check that nothing happened
+// then needs no guess at how long a loaded machine takes to get there.
+class WatchedClock final : public platform::Clock {
+public:
+    explicit WatchedClock(const QDateTime &start) : clock_(start) {}
+    QDateTime now() const override { return clock_.now(); }
+    Duration bootTime() const override {
+        ++bootReads_;
+        return clock_.bootTime();
+    }
+    void advance(Duration by) { clock_.advance(by); }
+    int bootReads() const { return bootReads_; }
+
+private:
+    platform::ManualClock clock_;
+    mutable std::atomic<int> bootReads_{0};
+};
 
 // `Secrets` is where the service keeps the pasted keys: FakeSecrets, or the real keyring store for tests that
 // run against a session keyring of their own.
@@ -300,7 +320,7 @@ protected:
     ScopedEnvironment organizations_;
     ScopedEnvironment sts_;
     platform::Preferences preferences_;
-    platform::ManualClock clock_;
+    WatchedClock clock_;
     QNetworkAccessManager session_;
     AWSTransport transport_;
     Secrets secrets_;

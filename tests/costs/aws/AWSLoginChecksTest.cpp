@@ -487,6 +487,14 @@ protected:
         failWith({{AWSConnection::profile(QStringLiteral("a")), CostError::needsSignIn(QStringLiteral("a"))}});
         ASSERT_TRUE(service().isWatching());
     }
+    // Moves the clock and waits until the pause under way has looked at it twice (its loop's test and its next
+    // step), so the pause has seen the new time before the caller checks what it did.
+    void advanceWithinThePause(std::chrono::milliseconds by) {
+        clock_.advance(by);
+        const int reads = clock_.bootReads();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clock_.bootReads() >= reads + 2; }, 10000))
+            << "the pause does not look at the clock";
+    }
     void waitForChecks(int count) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return stsRequests() == count && !service().isRetrying; }, 10000))
             << stsRequests();
@@ -501,15 +509,15 @@ TEST_F(AWSSignInCacheTest, ABurstIsCheckedAtOnceThenOnceMoreAfterThePause) {
     waitForChecks(1);
     EXPECT_TRUE(service().isReactingToSignInCache());
 
-    clock_.advance(4900ms);
-    QTest::qWait(20);
+    advanceWithinThePause(4900ms);
     EXPECT_EQ(stsRequests(), 1) << "the pause is not over";
+    EXPECT_FALSE(service().isRetrying) << "no check started before the pause is over";
     clock_.advance(100ms);
     waitForChecks(2);
 
-    clock_.advance(4900ms);
-    QTest::qWait(20);
+    advanceWithinThePause(4900ms);
     EXPECT_TRUE(service().isReactingToSignInCache());
+    EXPECT_FALSE(service().isRetrying);
     clock_.advance(100ms);
     ASSERT_TRUE(QTest::qWaitFor([this] { return !service().isReactingToSignInCache(); }, 10000));
     EXPECT_EQ(stsRequests(), 2) << "no change came during the second pause";
