@@ -77,7 +77,8 @@ TEST_F(ClaudeRunner, TurnsEveryEndIntoItsText) {
         {"large output", "head -c 3000000 /dev/zero | tr '\\0' a\n", QStringLiteral("ok: ") + QString(3000000, u'a')},
     };
     for (const Case &item : cases) {
-        EXPECT_EQ(outcome(fake(item.body)), item.expected) << item.label;
+        const QString got = outcome(fake(item.body));
+        EXPECT_EQ(got, item.expected) << item.label << ": " << got.left(300).toStdString();
     }
     const QString missing = outcome(home.file(QStringLiteral("nowhere/claude")));
     EXPECT_TRUE(missing.startsWith(prefix) && missing.size() > prefix.size()) << missing.toStdString();
