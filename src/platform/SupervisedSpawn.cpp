@@ -466,13 +466,17 @@ bool spawnChild(const ProcessRequest &request, SpawnedChild &child, ProcessResul
         ::poll(&answer, 1, int(std::min<qint64>(left.count(), 60'000)));
         status.read();
     }
-    if (!status.started) {
+    // The program runs before its supervisor has told of its start, so a supervisor that went without a word (killed,
+    // by the program itself as like as not) may have left it running: that run is handed on, and ends as a run
+    // whose supervisor was lost, what it held ended with it.
+    const bool lostAtStart = status.ended && !status.started && !status.failed;
+    if (!status.started && !lostAtStart) {
         Supervisors::shared().signal(supervisorPid, SIGKILL);
         closeFd(status.fd);
         closeAllPipes();
-        failure = status.failed ? startFailure(status.failure, program)
-                                : startFailure(status.ended ? ECHILD : ETIMEDOUT,
-                                               program + QStringLiteral(": the run's supervisor did not start it"));
+        failure = status.failed
+                      ? startFailure(status.failure, program)
+                      : startFailure(ETIMEDOUT, program + QStringLiteral(": the run's supervisor did not start it"));
         return false;
     }
     child.pid = supervisorPid;

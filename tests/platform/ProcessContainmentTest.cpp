@@ -289,6 +289,38 @@ TEST_F(ProcessContainment, NothingOfARunOutlivesItsSupervisor) {
     }
 }
 
+// A program that kills its supervisor as its first act: the program runs before the supervisor has told of the
+// start, so the supervisor may go before its word. The run started, and it ends as one whose supervisor was lost
+// (what the program left ended with it), never as a program that did not start.
+TEST_F(ProcessContainment, AProgramThatKillsItsSupervisorAtOnceStartedAndLostItsSupervisor) {
+    const QString killer = home.write(QStringLiteral("killer.sh"),
+                                      "#!/bin/sh\nkill -KILL $PPID\necho $$ >> \"$1\"\nexec sleep 300\n", 0755);
+    ProcessRunner runner;
+    for (int round = 0; round < 10; ++round) {
+        for (const bool blocking : {false, true}) {
+            const std::string what = std::string(blocking ? "blocking" : "async") + " run, round " +
+                                     std::to_string(round);
+            ProcessRequest request;
+            request.program = killer;
+            request.arguments = {home.file(QStringLiteral("killers"))};
+            request.timeout = 300s;
+            const ProcessResult result =
+                blocking ? ProcessRunner::runAndWait(request) : runTask(runner.run(request), 60s);
+            EXPECT_FALSE(result.failedToStart) << what << ": " << result.errorText.toStdString();
+            EXPECT_TRUE(result.supervisorLost) << what;
+            EXPECT_EQ(result.signal, SIGKILL) << what;
+        }
+    }
+    QFile written(home.file(QStringLiteral("killers")));
+    if (written.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : written.readAll().split('\n')) {
+            if (!line.isEmpty()) {
+                EXPECT_FALSE(processRuns(line.toLongLong())) << "left running: " << line.toStdString();
+            }
+        }
+    }
+}
+
 // A process of the run that set its own title no longer shows the mark, yet it is known as the run's from the
 // supervisor's list: it ends with the others when the supervisor is killed, and at the app's quit.
 TEST_F(ProcessContainment, AProcessThatRewroteItsTitleStaysTheRuns) {
