@@ -40,6 +40,78 @@ void assign(std::optional<std::string> &target, std::string_view value) {
         target.emplace(value);
 }
 
+class Fold;
+
+// The facts of the lines of a part another worker parsed, kept for the reading worker to fold: their texts copied
+// into an arena of the part, the lines without facts left out.
+class PartFacts {
+public:
+    void add(std::span<const View::Kind> line) {
+        if (line.empty())
+            return;
+        for (const View::Kind &fact : line) {
+            facts_.push_back(fact);
+            std::visit([this](auto &value) { keepTexts(value); }, facts_.back());
+        }
+        ends_.push_back(facts_.size());
+    }
+
+    void foldInto(Fold &fold) const;
+
+    // Hands each line's facts, in order, to `line`.
+    template <typename Line> void forEachLine(Line &&line) const {
+        std::size_t begin = 0;
+        for (const std::size_t end : ends_) {
+            line(std::span<const View::Kind>(facts_.data() + begin, end - begin));
+            begin = end;
+        }
+    }
+
+    bool empty() const { return ends_.empty(); }
+
+private:
+    std::string_view keep(std::string_view text) {
+        if (text.empty())
+            return {};
+        auto *bytes = static_cast<char *>(arena_.allocate(text.size(), 1));
+        std::memcpy(bytes, text.data(), text.size());
+        return {bytes, text.size()};
+    }
+    void keep(std::optional<std::string_view> &text) {
+        if (text)
+            *text = keep(*text);
+    }
+    void keepTexts(View::AssistantUsage &usage) {
+        keep(usage.model);
+        keep(usage.messageId);
+    }
+    void keepTexts(View::ToolUse &use) {
+        keep(use.id);
+        use.name = keep(use.name);
+        keep(use.filePath);
+        keep(use.timestamp);
+    }
+    void keepTexts(View::ToolResult &result) { result.toolUseId = keep(result.toolUseId); }
+    void keepTexts(View::HumanPrompt &prompt) {
+        prompt.text = keep(prompt.text);
+        keep(prompt.timestamp);
+    }
+    void keepTexts(View::Metadata &metadata) {
+        keep(metadata.sessionId);
+        keep(metadata.agentId);
+        keep(metadata.timestamp);
+        keep(metadata.gitBranch);
+        keep(metadata.permissionMode);
+        keep(metadata.requestSessionId);
+    }
+    void keepTexts(View::SessionTitle &title) { title.title = keep(title.title); }
+    void keepTexts(View::Entrypoint &entrypoint) { entrypoint.value = keep(entrypoint.value); }
+
+    std::pmr::monotonic_buffer_resource arena_{std::size_t(64) << 10};
+    std::vector<View::Kind> facts_;
+    std::vector<std::size_t> ends_; // per line: the end of its facts in facts_
+};
+
 // Folds the facts of the lines of one read into a state. The tool-call index lives for this one read.
 class Fold {
 public:
@@ -62,26 +134,35 @@ public:
         const View::Metadata *metadata = facts.empty() ? nullptr : std::get_if<View::Metadata>(&facts.back());
         if (filter_ && metadata != nullptr && metadata->sessionId && *metadata->sessionId != *filter_)
             return;
+        // A forked session's log opens with its own first lines, then copies of its parent's (its prompts, replies,
+        // tool results and attachments, the parent's times kept), which count in the parent's log: only the copied
+        // replies name the parent's session, and the lines copied with them are told by their times, from before
+        // the fork's first line. A line from before a log's first one that no copied reply comes with (a clock set
+        // back) is the log's own after all, counted once the lines after it are back in time.
         if (metadata != nullptr && isCopied(*metadata)) {
-            // A forked session's log opens with copies of its parent's lines (their replies, calls and prompts),
-            // which count in the parent's log. Only the session the copy belongs to is taken from them.
-            if (!state_.sessionId && metadata->sessionId)
-                state_.sessionId.emplace(*metadata->sessionId);
+            takeSession(*metadata);
+            copying_ = true;
+            earlier_.reset();
             return;
         }
-        // Only a reply's time is needed: it comes first in its line's facts, or after a title.
-        lineTime_ = 0;
-        const auto isReply = [](const View::Kind &fact) { return std::holds_alternative<View::AssistantUsage>(fact); };
-        const bool reply = !facts.empty() && (isReply(facts[0]) || (facts.size() > 1 && isReply(facts[1])));
-        if (reply && metadata != nullptr && metadata->timestamp)
-            lineTime_ = InternetDateTime::seconds(*metadata->timestamp).value_or(0);
-        if (lineTime_ > latest_)
-            latest_ = lineTime_;
-        for (const View::Kind &fact : facts)
-            std::visit([this](const auto &value) { apply(value); }, fact);
+        if (metadata != nullptr && metadata->timestamp && state_.startedAt) {
+            if (earlier(*metadata->timestamp, *state_.startedAt)) {
+                takeSession(*metadata);
+                if (!copying_) {
+                    if (!earlier_)
+                        earlier_ = std::make_unique<PartFacts>();
+                    earlier_->add(facts);
+                }
+                return;
+            }
+            copying_ = false;
+            countEarlierLines();
+        }
+        own(facts);
     }
 
     void finish() {
+        countEarlierLines();
         dropFinishedReplies(false);
         // Back to oldest first: the oldest call held is the one the next call would take the place of.
         auto &calls = state_.toolCalls;
@@ -93,6 +174,42 @@ public:
 private:
     using Sum = std::int64_t (*)(std::int64_t, std::int64_t);
     static constexpr Sum sum = &ClaudeFileState::sum;
+
+    // Whether time `a` lies before `b`: to the millisecond in the one form Claude Code writes, else to the second.
+    static bool earlier(std::string_view a, std::string_view b) {
+        if (a.size() == b.size() && !a.empty() && a.back() == 'Z' && b.back() == 'Z')
+            return a < b;
+        const std::optional<std::int64_t> first = InternetDateTime::seconds(a), second = InternetDateTime::seconds(b);
+        return first && second && *first < *second;
+    }
+
+    void takeSession(const View::Metadata &metadata) {
+        if (!state_.sessionId && metadata.sessionId)
+            state_.sessionId.emplace(*metadata.sessionId);
+    }
+
+    // The held lines from before the log's first one, counted as its own: no copied reply came with them.
+    void countEarlierLines() {
+        if (!earlier_)
+            return;
+        const std::unique_ptr<PartFacts> lines = std::move(earlier_);
+        lines->forEachLine([this](std::span<const View::Kind> facts) { own(facts); });
+    }
+
+    // Folds a line of the log's own.
+    void own(std::span<const View::Kind> facts) {
+        const View::Metadata *metadata = facts.empty() ? nullptr : std::get_if<View::Metadata>(&facts.back());
+        // Only a reply's time is needed: it comes first in its line's facts, or after a title.
+        lineTime_ = 0;
+        const auto isReply = [](const View::Kind &fact) { return std::holds_alternative<View::AssistantUsage>(fact); };
+        const bool reply = !facts.empty() && (isReply(facts[0]) || (facts.size() > 1 && isReply(facts[1])));
+        if (reply && metadata != nullptr && metadata->timestamp)
+            lineTime_ = InternetDateTime::seconds(*metadata->timestamp).value_or(0);
+        if (lineTime_ > latest_)
+            latest_ = lineTime_;
+        for (const View::Kind &fact : facts)
+            std::visit([this](const auto &value) { apply(value); }, fact);
+    }
 
     // Each reply counts once, with the usage of its latest line: Claude Code writes a line per content block of a
     // reply, every one repeating the reply's usage as it stood then (the output grows toward the last). A line
@@ -362,7 +479,13 @@ private:
     std::size_t total_;         // calls so far, counted from the first one the state held
     std::int64_t lineTime_ = 0; // the time of the reply line being folded, seconds since 1970; 0 for none
     std::int64_t latest_ = 0;   // the newest time of a reply's line or a held reply so far
+    bool copying_ = false;      // among a fork's copies of its parent's lines
+    std::unique_ptr<PartFacts> earlier_; // lines from before the log's first one, not yet told copies or own
 };
+
+void PartFacts::foldInto(Fold &fold) const {
+    forEachLine([&fold](std::span<const View::Kind> line) { fold.line(line); });
+}
 
 } // namespace
 
@@ -492,71 +615,6 @@ Lines readLines(int fd, Impl &ctx, std::int64_t start, std::optional<std::int64_
     ctx.bytesRead += readTotal;
     return {lineOffset, readTotal};
 }
-
-// The facts of the lines of a part another worker parsed, kept for the reading worker to fold: their texts copied
-// into an arena of the part, the lines without facts left out.
-class PartFacts {
-public:
-    void add(const std::vector<View::Kind> &line) {
-        if (line.empty())
-            return;
-        for (const View::Kind &fact : line) {
-            facts_.push_back(fact);
-            std::visit([this](auto &value) { keepTexts(value); }, facts_.back());
-        }
-        ends_.push_back(facts_.size());
-    }
-
-    void foldInto(Fold &fold) const {
-        std::size_t begin = 0;
-        for (const std::size_t end : ends_) {
-            fold.line(std::span<const View::Kind>(facts_.data() + begin, end - begin));
-            begin = end;
-        }
-    }
-
-private:
-    std::string_view keep(std::string_view text) {
-        if (text.empty())
-            return {};
-        auto *bytes = static_cast<char *>(arena_.allocate(text.size(), 1));
-        std::memcpy(bytes, text.data(), text.size());
-        return {bytes, text.size()};
-    }
-    void keep(std::optional<std::string_view> &text) {
-        if (text)
-            *text = keep(*text);
-    }
-    void keepTexts(View::AssistantUsage &usage) {
-        keep(usage.model);
-        keep(usage.messageId);
-    }
-    void keepTexts(View::ToolUse &use) {
-        keep(use.id);
-        use.name = keep(use.name);
-        keep(use.filePath);
-        keep(use.timestamp);
-    }
-    void keepTexts(View::ToolResult &result) { result.toolUseId = keep(result.toolUseId); }
-    void keepTexts(View::HumanPrompt &prompt) {
-        prompt.text = keep(prompt.text);
-        keep(prompt.timestamp);
-    }
-    void keepTexts(View::Metadata &metadata) {
-        keep(metadata.sessionId);
-        keep(metadata.agentId);
-        keep(metadata.timestamp);
-        keep(metadata.gitBranch);
-        keep(metadata.permissionMode);
-        keep(metadata.requestSessionId);
-    }
-    void keepTexts(View::SessionTitle &title) { title.title = keep(title.title); }
-    void keepTexts(View::Entrypoint &entrypoint) { entrypoint.value = keep(entrypoint.value); }
-
-    std::pmr::monotonic_buffer_resource arena_{std::size_t(64) << 10};
-    std::vector<View::Kind> facts_;
-    std::vector<std::size_t> ends_; // per line: the end of its facts in facts_
-};
 
 // One part of a log, [from, to) between two line starts. Claimed once: by the reading worker, which parses it
 // straight into the state, or by another worker, which keeps its facts for the reading one.
