@@ -476,10 +476,10 @@ private:
     };
     std::pmr::unordered_map<std::string_view, std::size_t, IdHash> index_{&arena_}; // tool-call id -> its call number
 
-    std::size_t total_;         // calls so far, counted from the first one the state held
-    std::int64_t lineTime_ = 0; // the time of the reply line being folded, seconds since 1970; 0 for none
-    std::int64_t latest_ = 0;   // the newest time of a reply's line or a held reply so far
-    bool copying_ = false;      // among a fork's copies of its parent's lines
+    std::size_t total_;                  // calls so far, counted from the first one the state held
+    std::int64_t lineTime_ = 0;          // the time of the reply line being folded, seconds since 1970; 0 for none
+    std::int64_t latest_ = 0;            // the newest time of a reply's line or a held reply so far
+    bool copying_ = false;               // among a fork's copies of its parent's lines
     std::unique_ptr<PartFacts> earlier_; // lines from before the log's first one, not yet told copies or own
 };
 

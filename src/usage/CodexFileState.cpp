@@ -86,8 +86,13 @@ void CodexFileState::apply(const CodexJSONLEvent &event, std::vector<TokenEvent>
         }
     } else if (const auto *context = std::get_if<CodexJSONLEvent::TurnContext>(&event.value)) {
         lastModel = context->model;
+    } else if (const auto *record = std::get_if<CodexJSONLEvent::UsageRecord>(&event.value)) {
+        usageThread = record->threadId;
     } else if (const auto *count = std::get_if<CodexJSONLEvent::TokenCount>(&event.value)) {
-        if (parents(count->timestamp)) {
+        // A copy of the parent's call keeps the parent's thread, also when it carries the fork's time.
+        const bool parentsThread = forkedFromId && usageThread && *usageThread == *forkedFromId;
+        usageThread.reset();
+        if (parents(count->timestamp) || parentsThread) {
             lastTotals = count->totals;
             return;
         }
