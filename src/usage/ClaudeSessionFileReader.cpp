@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace tarnwick {
@@ -205,10 +206,16 @@ private:
         const bool reply = !facts.empty() && (isReply(facts[0]) || (facts.size() > 1 && isReply(facts[1])));
         if (reply && metadata != nullptr && metadata->timestamp)
             lineTime_ = InternetDateTime::seconds(*metadata->timestamp).value_or(0);
-        if (lineTime_ > latest_)
-            latest_ = lineTime_;
+
         for (const View::Kind &fact : facts)
             std::visit([this](const auto &value) { apply(value); }, fact);
+    }
+
+    // A reply let go in this read (by age or by the bound), which a later line must not count again.
+    static std::uint64_t idHash(std::string_view id) { return std::hash<std::string_view>{}(id); }
+    void letGo(const CountedReply &reply) {
+        if (letGo_.size() < maxLetGo)
+            letGo_.insert(idHash(reply.messageId));
     }
 
     // Each reply counts once, with the usage of its latest line: Claude Code writes a line per content block of a
@@ -217,11 +224,17 @@ private:
     void apply(const View::AssistantUsage &usage) {
         ClaudeFileState &s = state_;
         CountedReply *reply = usage.messageId ? heldReply(*usage.messageId) : nullptr;
+        if (reply == nullptr && usage.messageId && !letGo_.empty() && letGo_.contains(idHash(*usage.messageId)))
+            return; // counted when it was let go
         if (reply != nullptr) {
-            reply->seenAt = lineTime_ != 0 ? lineTime_ : latest_;
+            // Measured from the reply's own lines, and never past the newest time a reply began at: a later line of
+            // a reply stamped hours ahead (a clock set forward and back) must not let go of the replies whose lines
+            // are still to come.
+            reply->seenAt = std::max(reply->seenAt, std::min(lineTime_ != 0 ? lineTime_ : latest_, latest_));
             count(figuresOf(*reply), -1); // taken back, to be counted again with this line's figures
         } else {
             s.executionTurns = sum(s.executionTurns, 1);
+            latest_ = std::max(latest_, lineTime_);
         }
         View::AssistantUsage figures = usage;
         if (!figures.model && reply != nullptr && reply->model)
@@ -321,6 +334,8 @@ private:
         if (replies.size() > most)
             replies.erase(replies.begin(), replies.end() - std::ptrdiff_t(most));
         if (replies.size() == most) {
+            letGo(replies.front());
+            ++evicted_;
             CountedReply oldest = std::move(replies.front());
             std::move(replies.begin() + 1, replies.end(), replies.begin());
             replies.back() = std::move(oldest);
@@ -350,6 +365,7 @@ private:
         if (batched && !finished(2 * window)(replies.front()))
             return;
         const auto kept = std::find_if_not(replies.begin(), replies.end(), finished(window));
+        std::for_each(replies.begin(), kept, [this](const CountedReply &reply) { letGo(reply); });
         replies.erase(replies.begin(), kept);
     }
 
@@ -478,9 +494,16 @@ private:
 
     std::size_t total_;                  // calls so far, counted from the first one the state held
     std::int64_t lineTime_ = 0;          // the time of the reply line being folded, seconds since 1970; 0 for none
-    std::int64_t latest_ = 0;            // the newest time of a reply's line or a held reply so far
+    std::int64_t latest_ = 0;            // the newest time a reply began at, or a held reply was seen at
     bool copying_ = false;               // among a fork's copies of its parent's lines
     std::unique_ptr<PartFacts> earlier_; // lines from before the log's first one, not yet told copies or own
+    // The ids (hashed) of the replies let go in this read, at most maxLetGo of them.
+    static constexpr std::size_t maxLetGo = std::size_t(1) << 16;
+    std::unordered_set<std::uint64_t> letGo_;
+    std::int64_t evicted_ = 0; // replies let go because the bound was reached
+
+public:
+    std::int64_t evicted() const { return evicted_; }
 };
 
 void PartFacts::foldInto(Fold &fold) const {
@@ -499,7 +522,8 @@ struct ClaudeSessionFileReader::Context::Impl {
     std::vector<char> buffer; // the read buffer, with the parser's padding after its usable part
     ClaudeJSONLParser::Context parser;
     std::int64_t bytesRead = 0;
-    Helpers *helpers = nullptr; // the workers that may parse parts of a large log
+    std::int64_t repliesLetGo = 0; // replies let go because a log held as many as are kept
+    Helpers *helpers = nullptr;    // the workers that may parse parts of a large log
     std::size_t partSize = defaultPartSize;
 
     std::size_t usable() const { return buffer.size() - ClaudeJSONLParser::padding; }
@@ -774,6 +798,10 @@ std::int64_t ClaudeSessionFileReader::Context::bytesRead() const {
     return impl_->bytesRead;
 }
 
+std::int64_t ClaudeSessionFileReader::Context::repliesLetGo() const {
+    return impl_->repliesLetGo;
+}
+
 void ClaudeSessionFileReader::Context::setHelpers(Helpers *helpers, std::size_t partSize) {
     impl_->helpers = helpers;
     impl_->partSize = partSize;
@@ -869,6 +897,7 @@ void ClaudeSessionFileReader::parseNewLines(const QString &path, ClaudeFileState
         return;
 
     fold.finish();
+    ctx.repliesLetGo += fold.evicted();
     struct stat after {};
     if (::fstat(file.get(), &after) == 0) {
         const Attributes now = attributesOf(after);
