@@ -74,8 +74,9 @@ struct ClaudeFileState {
     static constexpr std::size_t maxRecentReplies = 4096;
     // The rules a state was counted by. A state read from the cache with older ones starts over as soon as its log
     // changes, as its totals may hold what these rules no longer count (a reply once per line, a forked session's
-    // copies of its parent, error answers). A state kept by an earlier release, which wrote no number, reads as 0.
-    static constexpr std::int64_t currentCountingRules = 1;
+    // copies of its parent, error answers, the prompts and tool results a fork copied with its parent's replies). A
+    // state kept by an earlier release, which wrote no number, reads as 0.
+    static constexpr std::int64_t currentCountingRules = 2;
 
     std::int64_t mtimeUnixMs = 0; // the log's modification time when last read, ms since 1970 UTC
     std::int64_t size = 0;        // the log's size in bytes when last read
