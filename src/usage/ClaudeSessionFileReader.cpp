@@ -68,8 +68,6 @@ public:
         }
     }
 
-    bool empty() const { return ends_.empty(); }
-
 private:
     std::string_view keep(std::string_view text) {
         if (text.empty())
@@ -149,11 +147,18 @@ public:
         if (metadata != nullptr && metadata->timestamp && state_.startedAt) {
             if (earlier(*metadata->timestamp, *state_.startedAt)) {
                 takeSession(*metadata);
-                if (!copying_) {
+                if (copying_)
+                    return;
+                if (heldEarlier_ < maxHeldEarlier) {
                     if (!earlier_)
                         earlier_ = std::make_unique<PartFacts>();
                     earlier_->add(facts);
+                    ++heldEarlier_;
+                    return;
                 }
+                // So many lines from before the first one, no copied reply among them: a clock set back, not a fork.
+                countEarlierLines();
+                own(facts);
                 return;
             }
             copying_ = false;
@@ -497,6 +502,9 @@ private:
     std::int64_t latest_ = 0;            // the newest time a reply began at, or a held reply was seen at
     bool copying_ = false;               // among a fork's copies of its parent's lines
     std::unique_ptr<PartFacts> earlier_; // lines from before the log's first one, not yet told copies or own
+    // At most this many lines from before the log's first one are held, waiting for a copied reply.
+    static constexpr std::size_t maxHeldEarlier = 4096;
+    std::size_t heldEarlier_ = 0;
     // The ids (hashed) of the replies let go in this read, at most maxLetGo of them.
     static constexpr std::size_t maxLetGo = std::size_t(1) << 16;
     std::unordered_set<std::uint64_t> letGo_;

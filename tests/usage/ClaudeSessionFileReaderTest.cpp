@@ -454,6 +454,32 @@ TEST_F(ClaudeSessionFileReaderTest, LinesAForkCopiedFromItsParentCountInTheParen
     }
 }
 
+// Lines stamped before a log's first one (a clock set back) with no copied reply among them are the log's own: its
+// prompts, replies and tool errors count, held or not, read at once or a line at a time.
+TEST_F(ClaudeSessionFileReaderTest, LinesFromBeforeTheFirstWithoutACopiedReplyAreTheLogsOwn) {
+    const auto at = [](const char *time) {
+        return std::string(R"(,"sessionId":"S","timestamp":"2025-06-01T)") + time + R"(.000Z")";
+    };
+    const std::string toolBlock = R"({"type":"tool_use","id":"toolu_b","name":"Bash","input":{}})";
+    const std::vector<std::string> lines{
+        R"({"type":"user","permissionMode":"plan","message":{"content":"the first prompt"})" + at("11:00:00") + "}",
+        replyLine("msg_A", "opus", 100, 5, 0, toolBlock, at("10:00:00")),
+        R"({"type":"user","message":{"content":[{"type":"tool_result","tool_use_id":"toolu_b","is_error":true}]})" +
+            at("10:00:01") + "}",
+        R"({"type":"user","permissionMode":"plan","message":{"content":"a second prompt"})" + at("10:00:02") + "}",
+        replyLine("msg_B", "opus", 200, 7, 0, R"({"type":"text","text":"ok"})", at("11:00:05")),
+    };
+    readWholeAndLineByLine(lines, [](const ClaudeFileState &state) {
+        EXPECT_EQ(state.firstPrompt, "the first prompt");
+        EXPECT_EQ(state.startedAt, "2025-06-01T11:00:00.000Z");
+        EXPECT_EQ(state.executionTurns, 2);
+        EXPECT_EQ(state.inputTokens, 300);
+        EXPECT_EQ(state.toolCallCount, 1);
+        EXPECT_EQ(state.toolErrorCount, 1);
+        EXPECT_EQ(state.planModeTurns, 2);
+    });
+}
+
 // Claude Code's own answer to a failed request is no reply: not a turn, no model's, not the primary model even as
 // the log's last line.
 TEST_F(ClaudeSessionFileReaderTest, AnApiErrorAnswerIsNoReply) {
