@@ -177,6 +177,9 @@ public:
         state_.filesModifiedCount = static_cast<std::int64_t>(state_.filesModified.size());
     }
 
+    // Replies let go in this read because as many were held as are kept.
+    std::int64_t evicted() const { return evicted_; }
+
 private:
     using Sum = std::int64_t (*)(std::int64_t, std::int64_t);
     static constexpr Sum sum = &ClaudeFileState::sum;
@@ -211,7 +214,6 @@ private:
         const bool reply = !facts.empty() && (isReply(facts[0]) || (facts.size() > 1 && isReply(facts[1])));
         if (reply && metadata != nullptr && metadata->timestamp)
             lineTime_ = InternetDateTime::seconds(*metadata->timestamp).value_or(0);
-
         for (const View::Kind &fact : facts)
             std::visit([this](const auto &value) { apply(value); }, fact);
     }
@@ -509,9 +511,6 @@ private:
     static constexpr std::size_t maxLetGo = std::size_t(1) << 16;
     std::unordered_set<std::uint64_t> letGo_;
     std::int64_t evicted_ = 0; // replies let go because the bound was reached
-
-public:
-    std::int64_t evicted() const { return evicted_; }
 };
 
 void PartFacts::foldInto(Fold &fold) const {

@@ -77,6 +77,8 @@ void CodexFileState::apply(const CodexJSONLEvent &event, std::vector<TokenEvent>
     // In a forked session's log, what happened before the fork is the parent's, counted in the parent's log.
     const auto parents = [this](const std::string &timestamp) { return forkedAt && timestamp < *forkedAt; };
     if (const auto *meta = std::get_if<CodexJSONLEvent::SessionMeta>(&event.value)) {
+        if (forkedFromId && meta->sessionId == *forkedFromId)
+            return; // the parent's, copied into its fork's log: the log stays the fork's
         sessionId = meta->sessionId;
         historyMode = meta->historyMode;
         originator = meta->originator;

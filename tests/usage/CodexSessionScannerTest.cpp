@@ -332,15 +332,17 @@ TEST_F(CodexSessionScannerTest, RealRolloutsForwardWhatTheServerSentAndTheirQuot
 
 // A session Codex forked from another carries its parent's totals on (as `codex exec fork` writes it), or opens with
 // copies of its parent's lines (as the hand-made rollout has them, with the parent's times or restamped with the
-// fork's): with its parent or alone, what goes out is what the model server sent in each, once.
+// fork's, or with a copy of the parent's session line among them): with its parent or alone, what goes out is what
+// the model server sent in each, once.
 TEST_F(CodexSessionScannerTest, AForkedRolloutForwardsOnlyItsOwnTurns) {
     namespace fixtures = tarnwick::test::agentlogs;
     struct Variant {
         const char *scenario;
-        bool restamped; // every line of the fork stamped with the time of the fork
+        bool restamped;           // every line of the fork stamped with the time of the fork
+        bool parentsMeta = false; // the parent's session line copied after the fork's
     };
-    for (const Variant variant :
-         {Variant{"codex-fork", false}, Variant{"codex-fork-copied", false}, Variant{"codex-fork-copied", true}}) {
+    for (const Variant variant : {Variant{"codex-fork", false}, Variant{"codex-fork-copied", false},
+                                  Variant{"codex-fork-copied", true}, Variant{"codex-fork-copied", true, true}}) {
         const QString scenario = QString::fromUtf8(variant.scenario);
         const json expected = fixtures::expected(scenario);
         const json &parent = expected.at("rollouts").at("parent");
@@ -352,7 +354,8 @@ TEST_F(CodexSessionScannerTest, AForkedRolloutForwardsOnlyItsOwnTurns) {
         };
         for (const Case &c : {Case{"the parent and its fork", {&parent, &fork}, expected.at("totals")},
                               Case{"the fork alone", {&fork}, fork.at("totals")}}) {
-            SCOPED_TRACE(std::string(variant.scenario) + (variant.restamped ? " restamped, " : ", ") + c.name);
+            SCOPED_TRACE(std::string(variant.scenario) + (variant.restamped ? " restamped" : "") +
+                         (variant.parentsMeta ? " with the parent's session line, " : ", ") + c.name);
             server.clearRequests();
             QDir(home.file(QStringLiteral(".codex"))).removeRecursively();
             QFile::remove(cachePath());
@@ -365,6 +368,11 @@ TEST_F(CodexSessionScannerTest, AForkedRolloutForwardsOnlyItsOwnTurns) {
                     const QRegularExpression stamp(QStringLiteral(R"("timestamp":"[^"]*")"));
                     const QString forkTime = stamp.match(QString::fromUtf8(first)).captured(0);
                     ASSERT_FALSE(forkTime.isEmpty());
+                    if (variant.parentsMeta) {
+                        const QByteArray parentBytes =
+                            fixtures::bytes(scenario, QString::fromStdString(parent.at("file").get<std::string>()));
+                        bytes.insert(first.size() + 1, parentBytes.left(parentBytes.indexOf('\n') + 1));
+                    }
                     bytes = QString::fromUtf8(bytes).replace(stamp, forkTime).toUtf8();
                 }
                 ASSERT_FALSE(
