@@ -381,7 +381,7 @@ TEST_F(ClaudeSessionFileReaderTest, InterleavedRepliesCountOnceHoweverManyAndWha
                              R"(,"isSidechain":true,"sessionId":"S")");
         };
         std::vector<std::string> lines;
-        // Within twenty minutes; the jump is one line, in the middle, two hours ahead.
+        // Within twenty minutes; the jump is the first of the second lines, stamped two hours ahead.
         for (int k = 0; k < c.replies; ++k)
             lines.push_back(line(k, 1, k * 1200 / (2 * c.replies)));
         for (int k = 0; k < c.replies; ++k)

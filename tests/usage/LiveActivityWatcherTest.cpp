@@ -281,6 +281,16 @@ protected:
         return reached;
     }
 
+    // Appends lines to a log and waits until the watcher has read them and delivered what they gave.
+    static void appendAndRead(LiveActivityWatcher &watcher, const QString &path, const QList<QByteArray> &lines) {
+        const quint64 before = watcher.tail(path) ? watcher.tail(path)->offset : 0;
+        append(path, lines.join('\n') + "\n");
+        ASSERT_TRUE(waitUntil([&] { return watcher.tail(path) && watcher.tail(path)->offset > before; }));
+        for (int round = 0; round < 5; ++round) {
+            QCoreApplication::processEvents();
+        }
+    }
+
     QString claudeLog(const QString &name) const { return claudeRoot_ + QStringLiteral("/-work-app/") + name; }
     QString codexLog(const QString &name) const { return codexRoot_ + QStringLiteral("/2025/01/02/") + name; }
 
@@ -397,12 +407,7 @@ TEST_F(LiveActivityWatcherTest, AReplyWaitsForItsBlocksUntilItIsOver) {
     startAndWait(*watcher);
     const QString path = claudeLog(QStringLiteral("s.jsonl"));
     const auto appendAndRead = [&](const QByteArray &line) {
-        const quint64 before = watcher->tail(path) ? watcher->tail(path)->offset : 0;
-        append(path, line + "\n");
-        ASSERT_TRUE(waitUntil([&] { return watcher->tail(path) && watcher->tail(path)->offset > before; }));
-        for (int round = 0; round < 5; ++round) {
-            QCoreApplication::processEvents();
-        }
+        LiveActivityWatcherTest::appendAndRead(*watcher, path, {line});
     };
     ASSERT_NO_FATAL_FAILURE(appendAndRead(blockLine(QStringLiteral("a"), "thinking", 10, 1)));
     ASSERT_NO_FATAL_FAILURE(appendAndRead(blockLine(QStringLiteral("a"), "text", 10, 4)));
@@ -480,12 +485,7 @@ TEST_F(LiveActivityWatcherTest, AReplyWhoseLinesArriveInTwoReadsIsAnnouncedWhenI
         startAndWait(*watcher);
         const QString path = claudeLog(QStringLiteral("two-reads-%1.jsonl").arg(&c - cases.data()));
         const auto appendAndRead = [&](const QList<QByteArray> &lines) {
-            const quint64 before = watcher->tail(path) ? watcher->tail(path)->offset : 0;
-            append(path, lines.join('\n') + "\n");
-            ASSERT_TRUE(waitUntil([&] { return watcher->tail(path) && watcher->tail(path)->offset > before; }));
-            for (int round = 0; round < 5; ++round) {
-                QCoreApplication::processEvents();
-            }
+            LiveActivityWatcherTest::appendAndRead(*watcher, path, lines);
         };
         ASSERT_NO_FATAL_FAILURE(appendAndRead(c.firstRead));
         EXPECT_TRUE(events_.empty()) << "announced at the end of the first read";
