@@ -63,17 +63,20 @@ struct ClaudeFileState {
     // The newest tool calls a state keeps, and the characters of the first prompt it keeps.
     static constexpr std::size_t maxToolCalls = 500;
     static constexpr std::size_t maxFirstPromptCharacters = 500;
-    // How long a reply is held after its latest line. A reply's lines are written while it streams, minutes at
-    // most; in older logs, which hold the subagents' lines in the main file, any number of other replies' lines
-    // may come between them, so what bounds the held replies is time, not how many there are.
-    static constexpr std::int64_t replyWindowSeconds = 30 * 60;
-    // The most replies held at once, for logs whose lines carry no time: far more than lines of different replies
-    // ever interleave.
-    static constexpr std::size_t maxRecentReplies = 512;
+    // How long a reply is held after its own latest line, measured against the newest time a reply began at (a
+    // later line of a reply stamped far ahead, a clock jump, moves neither). A reply's lines are written while it
+    // streams, minutes at most; in older logs, which hold the subagents' lines in the main file, any number of other
+    // replies' lines may come between them, so what bounds the held replies is time, not how many there are.
+    static constexpr std::int64_t replyWindowSeconds = 60 * 60;
+    // The most replies held at once, a bound on memory only: far more than lines of different replies ever
+    // interleave, with or without times. When it is reached the reply seen longest ago is let go; a later line of
+    // it in the same read is not counted again.
+    static constexpr std::size_t maxRecentReplies = 4096;
     // The rules a state was counted by. A state read from the cache with older ones starts over as soon as its log
     // changes, as its totals may hold what these rules no longer count (a reply once per line, a forked session's
-    // copies of its parent, error answers). A state kept by an earlier release, which wrote no number, reads as 0.
-    static constexpr std::int64_t currentCountingRules = 1;
+    // copies of its parent, error answers, the prompts and tool results a fork copied with its parent's replies). A
+    // state kept by an earlier release, which wrote no number, reads as 0.
+    static constexpr std::int64_t currentCountingRules = 2;
 
     std::int64_t mtimeUnixMs = 0; // the log's modification time when last read, ms since 1970 UTC
     std::int64_t size = 0;        // the log's size in bytes when last read

@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace tarnwick {
@@ -39,6 +40,76 @@ void assign(std::optional<std::string> &target, std::string_view value) {
     else
         target.emplace(value);
 }
+
+class Fold;
+
+// The facts of the lines of a part another worker parsed, kept for the reading worker to fold: their texts copied
+// into an arena of the part, the lines without facts left out.
+class PartFacts {
+public:
+    void add(std::span<const View::Kind> line) {
+        if (line.empty())
+            return;
+        for (const View::Kind &fact : line) {
+            facts_.push_back(fact);
+            std::visit([this](auto &value) { keepTexts(value); }, facts_.back());
+        }
+        ends_.push_back(facts_.size());
+    }
+
+    void foldInto(Fold &fold) const;
+
+    // Hands each line's facts, in order, to `line`.
+    template <typename Line> void forEachLine(Line &&line) const {
+        std::size_t begin = 0;
+        for (const std::size_t end : ends_) {
+            line(std::span<const View::Kind>(facts_.data() + begin, end - begin));
+            begin = end;
+        }
+    }
+
+private:
+    std::string_view keep(std::string_view text) {
+        if (text.empty())
+            return {};
+        auto *bytes = static_cast<char *>(arena_.allocate(text.size(), 1));
+        std::memcpy(bytes, text.data(), text.size());
+        return {bytes, text.size()};
+    }
+    void keep(std::optional<std::string_view> &text) {
+        if (text)
+            *text = keep(*text);
+    }
+    void keepTexts(View::AssistantUsage &usage) {
+        keep(usage.model);
+        keep(usage.messageId);
+    }
+    void keepTexts(View::ToolUse &use) {
+        keep(use.id);
+        use.name = keep(use.name);
+        keep(use.filePath);
+        keep(use.timestamp);
+    }
+    void keepTexts(View::ToolResult &result) { result.toolUseId = keep(result.toolUseId); }
+    void keepTexts(View::HumanPrompt &prompt) {
+        prompt.text = keep(prompt.text);
+        keep(prompt.timestamp);
+    }
+    void keepTexts(View::Metadata &metadata) {
+        keep(metadata.sessionId);
+        keep(metadata.agentId);
+        keep(metadata.timestamp);
+        keep(metadata.gitBranch);
+        keep(metadata.permissionMode);
+        keep(metadata.requestSessionId);
+    }
+    void keepTexts(View::SessionTitle &title) { title.title = keep(title.title); }
+    void keepTexts(View::Entrypoint &entrypoint) { entrypoint.value = keep(entrypoint.value); }
+
+    std::pmr::monotonic_buffer_resource arena_{std::size_t(64) << 10};
+    std::vector<View::Kind> facts_;
+    std::vector<std::size_t> ends_; // per line: the end of its facts in facts_
+};
 
 // Folds the facts of the lines of one read into a state. The tool-call index lives for this one read.
 class Fold {
@@ -62,26 +133,42 @@ public:
         const View::Metadata *metadata = facts.empty() ? nullptr : std::get_if<View::Metadata>(&facts.back());
         if (filter_ && metadata != nullptr && metadata->sessionId && *metadata->sessionId != *filter_)
             return;
+        // A forked session's log opens with its own first lines, then copies of its parent's (its prompts, replies,
+        // tool results and attachments, the parent's times kept), which count in the parent's log: only the copied
+        // replies name the parent's session, and the lines copied with them are told by their times, from before
+        // the fork's first line. A line from before a log's first one that no copied reply comes with (a clock set
+        // back) is the log's own after all, counted once the lines after it are back in time.
         if (metadata != nullptr && isCopied(*metadata)) {
-            // A forked session's log opens with copies of its parent's lines (their replies, calls and prompts),
-            // which count in the parent's log. Only the session the copy belongs to is taken from them.
-            if (!state_.sessionId && metadata->sessionId)
-                state_.sessionId.emplace(*metadata->sessionId);
+            takeSession(*metadata);
+            copying_ = true;
+            earlier_.reset();
             return;
         }
-        // Only a reply's time is needed: it comes first in its line's facts, or after a title.
-        lineTime_ = 0;
-        const auto isReply = [](const View::Kind &fact) { return std::holds_alternative<View::AssistantUsage>(fact); };
-        const bool reply = !facts.empty() && (isReply(facts[0]) || (facts.size() > 1 && isReply(facts[1])));
-        if (reply && metadata != nullptr && metadata->timestamp)
-            lineTime_ = InternetDateTime::seconds(*metadata->timestamp).value_or(0);
-        if (lineTime_ > latest_)
-            latest_ = lineTime_;
-        for (const View::Kind &fact : facts)
-            std::visit([this](const auto &value) { apply(value); }, fact);
+        if (metadata != nullptr && metadata->timestamp && state_.startedAt) {
+            if (earlier(*metadata->timestamp, *state_.startedAt)) {
+                takeSession(*metadata);
+                if (copying_)
+                    return;
+                if (heldEarlier_ < maxHeldEarlier) {
+                    if (!earlier_)
+                        earlier_ = std::make_unique<PartFacts>();
+                    earlier_->add(facts);
+                    ++heldEarlier_;
+                    return;
+                }
+                // So many lines from before the first one, no copied reply among them: a clock set back, not a fork.
+                countEarlierLines();
+                own(facts);
+                return;
+            }
+            copying_ = false;
+            countEarlierLines();
+        }
+        own(facts);
     }
 
     void finish() {
+        countEarlierLines();
         dropFinishedReplies(false);
         // Back to oldest first: the oldest call held is the one the next call would take the place of.
         auto &calls = state_.toolCalls;
@@ -90,9 +177,53 @@ public:
         state_.filesModifiedCount = static_cast<std::int64_t>(state_.filesModified.size());
     }
 
+    // Replies let go in this read because as many were held as are kept.
+    std::int64_t evicted() const { return evicted_; }
+
 private:
     using Sum = std::int64_t (*)(std::int64_t, std::int64_t);
     static constexpr Sum sum = &ClaudeFileState::sum;
+
+    // Whether time `a` lies before `b`: to the millisecond in the one form Claude Code writes, else to the second.
+    static bool earlier(std::string_view a, std::string_view b) {
+        if (a.size() == b.size() && !a.empty() && a.back() == 'Z' && b.back() == 'Z')
+            return a < b;
+        const std::optional<std::int64_t> first = InternetDateTime::seconds(a), second = InternetDateTime::seconds(b);
+        return first && second && *first < *second;
+    }
+
+    void takeSession(const View::Metadata &metadata) {
+        if (!state_.sessionId && metadata.sessionId)
+            state_.sessionId.emplace(*metadata.sessionId);
+    }
+
+    // The held lines from before the log's first one, counted as its own: no copied reply came with them.
+    void countEarlierLines() {
+        if (!earlier_)
+            return;
+        const std::unique_ptr<PartFacts> lines = std::move(earlier_);
+        lines->forEachLine([this](std::span<const View::Kind> facts) { own(facts); });
+    }
+
+    // Folds a line of the log's own.
+    void own(std::span<const View::Kind> facts) {
+        const View::Metadata *metadata = facts.empty() ? nullptr : std::get_if<View::Metadata>(&facts.back());
+        // Only a reply's time is needed: it comes first in its line's facts, or after a title.
+        lineTime_ = 0;
+        const auto isReply = [](const View::Kind &fact) { return std::holds_alternative<View::AssistantUsage>(fact); };
+        const bool reply = !facts.empty() && (isReply(facts[0]) || (facts.size() > 1 && isReply(facts[1])));
+        if (reply && metadata != nullptr && metadata->timestamp)
+            lineTime_ = InternetDateTime::seconds(*metadata->timestamp).value_or(0);
+        for (const View::Kind &fact : facts)
+            std::visit([this](const auto &value) { apply(value); }, fact);
+    }
+
+    // A reply let go in this read (by age or by the bound), which a later line must not count again.
+    static std::uint64_t idHash(std::string_view id) { return std::hash<std::string_view>{}(id); }
+    void letGo(const CountedReply &reply) {
+        if (letGo_.size() < maxLetGo)
+            letGo_.insert(idHash(reply.messageId));
+    }
 
     // Each reply counts once, with the usage of its latest line: Claude Code writes a line per content block of a
     // reply, every one repeating the reply's usage as it stood then (the output grows toward the last). A line
@@ -100,11 +231,17 @@ private:
     void apply(const View::AssistantUsage &usage) {
         ClaudeFileState &s = state_;
         CountedReply *reply = usage.messageId ? heldReply(*usage.messageId) : nullptr;
+        if (reply == nullptr && usage.messageId && !letGo_.empty() && letGo_.contains(idHash(*usage.messageId)))
+            return; // counted when it was let go
         if (reply != nullptr) {
-            reply->seenAt = lineTime_ != 0 ? lineTime_ : latest_;
+            // Measured from the reply's own lines, and never past the newest time a reply began at: a later line of
+            // a reply stamped hours ahead (a clock set forward and back) must not let go of the replies whose lines
+            // are still to come.
+            reply->seenAt = std::max(reply->seenAt, std::min(lineTime_ != 0 ? lineTime_ : latest_, latest_));
             count(figuresOf(*reply), -1); // taken back, to be counted again with this line's figures
         } else {
             s.executionTurns = sum(s.executionTurns, 1);
+            latest_ = std::max(latest_, lineTime_);
         }
         View::AssistantUsage figures = usage;
         if (!figures.model && reply != nullptr && reply->model)
@@ -204,6 +341,8 @@ private:
         if (replies.size() > most)
             replies.erase(replies.begin(), replies.end() - std::ptrdiff_t(most));
         if (replies.size() == most) {
+            letGo(replies.front());
+            ++evicted_;
             CountedReply oldest = std::move(replies.front());
             std::move(replies.begin() + 1, replies.end(), replies.begin());
             replies.back() = std::move(oldest);
@@ -233,6 +372,7 @@ private:
         if (batched && !finished(2 * window)(replies.front()))
             return;
         const auto kept = std::find_if_not(replies.begin(), replies.end(), finished(window));
+        std::for_each(replies.begin(), kept, [this](const CountedReply &reply) { letGo(reply); });
         replies.erase(replies.begin(), kept);
     }
 
@@ -359,10 +499,23 @@ private:
     };
     std::pmr::unordered_map<std::string_view, std::size_t, IdHash> index_{&arena_}; // tool-call id -> its call number
 
-    std::size_t total_;         // calls so far, counted from the first one the state held
-    std::int64_t lineTime_ = 0; // the time of the reply line being folded, seconds since 1970; 0 for none
-    std::int64_t latest_ = 0;   // the newest time of a reply's line or a held reply so far
+    std::size_t total_;                  // calls so far, counted from the first one the state held
+    std::int64_t lineTime_ = 0;          // the time of the reply line being folded, seconds since 1970; 0 for none
+    std::int64_t latest_ = 0;            // the newest time a reply began at, or a held reply was seen at
+    bool copying_ = false;               // among a fork's copies of its parent's lines
+    std::unique_ptr<PartFacts> earlier_; // lines from before the log's first one, not yet told copies or own
+    // At most this many lines from before the log's first one are held, waiting for a copied reply.
+    static constexpr std::size_t maxHeldEarlier = 4096;
+    std::size_t heldEarlier_ = 0;
+    // The ids (hashed) of the replies let go in this read, at most maxLetGo of them.
+    static constexpr std::size_t maxLetGo = std::size_t(1) << 16;
+    std::unordered_set<std::uint64_t> letGo_;
+    std::int64_t evicted_ = 0; // replies let go because the bound was reached
 };
+
+void PartFacts::foldInto(Fold &fold) const {
+    forEachLine([&fold](std::span<const View::Kind> line) { fold.line(line); });
+}
 
 } // namespace
 
@@ -376,7 +529,8 @@ struct ClaudeSessionFileReader::Context::Impl {
     std::vector<char> buffer; // the read buffer, with the parser's padding after its usable part
     ClaudeJSONLParser::Context parser;
     std::int64_t bytesRead = 0;
-    Helpers *helpers = nullptr; // the workers that may parse parts of a large log
+    std::int64_t repliesLetGo = 0; // replies let go because a log held as many as are kept
+    Helpers *helpers = nullptr;    // the workers that may parse parts of a large log
     std::size_t partSize = defaultPartSize;
 
     std::size_t usable() const { return buffer.size() - ClaudeJSONLParser::padding; }
@@ -492,71 +646,6 @@ Lines readLines(int fd, Impl &ctx, std::int64_t start, std::optional<std::int64_
     ctx.bytesRead += readTotal;
     return {lineOffset, readTotal};
 }
-
-// The facts of the lines of a part another worker parsed, kept for the reading worker to fold: their texts copied
-// into an arena of the part, the lines without facts left out.
-class PartFacts {
-public:
-    void add(const std::vector<View::Kind> &line) {
-        if (line.empty())
-            return;
-        for (const View::Kind &fact : line) {
-            facts_.push_back(fact);
-            std::visit([this](auto &value) { keepTexts(value); }, facts_.back());
-        }
-        ends_.push_back(facts_.size());
-    }
-
-    void foldInto(Fold &fold) const {
-        std::size_t begin = 0;
-        for (const std::size_t end : ends_) {
-            fold.line(std::span<const View::Kind>(facts_.data() + begin, end - begin));
-            begin = end;
-        }
-    }
-
-private:
-    std::string_view keep(std::string_view text) {
-        if (text.empty())
-            return {};
-        auto *bytes = static_cast<char *>(arena_.allocate(text.size(), 1));
-        std::memcpy(bytes, text.data(), text.size());
-        return {bytes, text.size()};
-    }
-    void keep(std::optional<std::string_view> &text) {
-        if (text)
-            *text = keep(*text);
-    }
-    void keepTexts(View::AssistantUsage &usage) {
-        keep(usage.model);
-        keep(usage.messageId);
-    }
-    void keepTexts(View::ToolUse &use) {
-        keep(use.id);
-        use.name = keep(use.name);
-        keep(use.filePath);
-        keep(use.timestamp);
-    }
-    void keepTexts(View::ToolResult &result) { result.toolUseId = keep(result.toolUseId); }
-    void keepTexts(View::HumanPrompt &prompt) {
-        prompt.text = keep(prompt.text);
-        keep(prompt.timestamp);
-    }
-    void keepTexts(View::Metadata &metadata) {
-        keep(metadata.sessionId);
-        keep(metadata.agentId);
-        keep(metadata.timestamp);
-        keep(metadata.gitBranch);
-        keep(metadata.permissionMode);
-        keep(metadata.requestSessionId);
-    }
-    void keepTexts(View::SessionTitle &title) { title.title = keep(title.title); }
-    void keepTexts(View::Entrypoint &entrypoint) { entrypoint.value = keep(entrypoint.value); }
-
-    std::pmr::monotonic_buffer_resource arena_{std::size_t(64) << 10};
-    std::vector<View::Kind> facts_;
-    std::vector<std::size_t> ends_; // per line: the end of its facts in facts_
-};
 
 // One part of a log, [from, to) between two line starts. Claimed once: by the reading worker, which parses it
 // straight into the state, or by another worker, which keeps its facts for the reading one.
@@ -716,6 +805,10 @@ std::int64_t ClaudeSessionFileReader::Context::bytesRead() const {
     return impl_->bytesRead;
 }
 
+std::int64_t ClaudeSessionFileReader::Context::repliesLetGo() const {
+    return impl_->repliesLetGo;
+}
+
 void ClaudeSessionFileReader::Context::setHelpers(Helpers *helpers, std::size_t partSize) {
     impl_->helpers = helpers;
     impl_->partSize = partSize;
@@ -811,6 +904,7 @@ void ClaudeSessionFileReader::parseNewLines(const QString &path, ClaudeFileState
         return;
 
     fold.finish();
+    ctx.repliesLetGo += fold.evicted();
     struct stat after {};
     if (::fstat(file.get(), &after) == 0) {
         const Attributes now = attributesOf(after);

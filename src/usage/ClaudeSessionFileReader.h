@@ -75,6 +75,8 @@ public:
 
         // Bytes read from logs through this context so far.
         std::int64_t bytesRead() const;
+        // Replies let go so far because a log held as many at once as are kept (each still counted once).
+        std::int64_t repliesLetGo() const;
 
         // The workers that may parse parts of a log this context reads, when at least two parts of `partSize`
         // bytes are new in it; none (the default): every log is read in one pass.

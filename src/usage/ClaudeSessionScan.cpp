@@ -236,6 +236,7 @@ ClaudeSessionScan::Result ClaudeSessionScan::run(const Options &options, ClaudeS
     std::atomic<std::int64_t> logsSeen{0};
     std::atomic<std::int64_t> logsRead{0};
     std::atomic<std::int64_t> bytesRead{0};
+    std::atomic<std::int64_t> repliesLetGo{0};
     const bool details = options.sendSessionDetails;
     const bool keepRecords = options.keepRecords;
 
@@ -449,6 +450,7 @@ ClaudeSessionScan::Result ClaudeSessionScan::run(const Options &options, ClaudeS
                 startSession(*begun, context);
         }
         bytesRead.fetch_add(context.bytesRead());
+        repliesLetGo.fetch_add(context.repliesLetGo());
     };
     // Each worker runs until every session is done, the caller one of them (with nothing to read, the only one: it
     // still counts the logs seen). The caller may itself be a worker of the global pool: the helpers come from a
@@ -458,6 +460,7 @@ ClaudeSessionScan::Result ClaudeSessionScan::run(const Options &options, ClaudeS
     result.stats.logsSeen = logsSeen.load();
     result.stats.logsRead = logsRead.load();
     result.stats.bytesRead = bytesRead.load();
+    result.stats.repliesLetGo = repliesLetGo.load();
 
     // In listing order: each parent, then its subagents. The states go back into the cache: those that were
     // read, and the cached ones that were not.

@@ -51,9 +51,10 @@ public:
     };
 
     struct Stats {
-        std::int64_t logsSeen = 0;  // parent and subagent logs looked at
-        std::int64_t logsRead = 0;  // of which were changed and read
-        std::int64_t bytesRead = 0; // bytes read from them
+        std::int64_t logsSeen = 0;     // parent and subagent logs looked at
+        std::int64_t logsRead = 0;     // of which were changed and read
+        std::int64_t bytesRead = 0;    // bytes read from them
+        std::int64_t repliesLetGo = 0; // replies let go because a log held as many at once as are kept
     };
 
     struct Result {

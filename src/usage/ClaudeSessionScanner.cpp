@@ -332,6 +332,11 @@ QCoro::Task<void> ClaudeSessionScanner::scan() {
     self->cacheStore_.cache().files = std::move(result->files);
     self->cacheStore_.cache().worktreeProjects = std::move(result->worktreeProjects);
     const bool readALot = result->stats.bytesRead >= trimAfterBytes;
+    if (result->stats.repliesLetGo > 0)
+        log(QStringLiteral("[ClaudeScanner] A log held more than %1 replies at once: %2 of the oldest were let go, "
+                           "each counted once")
+                .arg(ClaudeFileState::maxRecentReplies)
+                .arg(result->stats.repliesLetGo));
     if (!result->listed) {
         emit self->scanFinished(); // no projects folder: nothing to send, nothing written
         co_return;

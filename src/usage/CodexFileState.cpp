@@ -77,6 +77,8 @@ void CodexFileState::apply(const CodexJSONLEvent &event, std::vector<TokenEvent>
     // In a forked session's log, what happened before the fork is the parent's, counted in the parent's log.
     const auto parents = [this](const std::string &timestamp) { return forkedAt && timestamp < *forkedAt; };
     if (const auto *meta = std::get_if<CodexJSONLEvent::SessionMeta>(&event.value)) {
+        if (forkedFromId && meta->sessionId == *forkedFromId)
+            return; // the parent's, copied into its fork's log: the log stays the fork's
         sessionId = meta->sessionId;
         historyMode = meta->historyMode;
         originator = meta->originator;
@@ -86,8 +88,13 @@ void CodexFileState::apply(const CodexJSONLEvent &event, std::vector<TokenEvent>
         }
     } else if (const auto *context = std::get_if<CodexJSONLEvent::TurnContext>(&event.value)) {
         lastModel = context->model;
+    } else if (const auto *record = std::get_if<CodexJSONLEvent::UsageRecord>(&event.value)) {
+        usageThread = record->threadId;
     } else if (const auto *count = std::get_if<CodexJSONLEvent::TokenCount>(&event.value)) {
-        if (parents(count->timestamp)) {
+        // A copy of the parent's call keeps the parent's thread, also when it carries the fork's time.
+        const bool parentsThread = forkedFromId && usageThread && *usageThread == *forkedFromId;
+        usageThread.reset();
+        if (parents(count->timestamp) || parentsThread) {
             lastTotals = count->totals;
             return;
         }

@@ -48,6 +48,9 @@ struct CodexFileState {
     std::optional<std::string> originator;
     std::optional<std::string> forkedFromId; // a forked session's parent
     std::optional<std::string> forkedAt;     // when the fork was made: lines timed before it are the parent's
+    // The thread the next totals belong to, as the usage record before them names it (not kept in the cache: the
+    // record and its totals are written together).
+    std::optional<std::string> usageThread;
 
     bool operator==(const CodexFileState &) const = default;
 
@@ -55,8 +58,8 @@ struct CodexFileState {
     // increases are measured against the last totals (a component that fell counts 0 and the lower total
     // becomes the base); edits count from "apply_patch" calls, or from "FileChange" items in "paginated"
     // sessions, never both. A forked session counts from its parent's totals at the fork: the parent's lines it
-    // copied only move the base, and without them its first totals are based on what they held before their
-    // model call.
+    // copied (timed before the fork, or named by their usage record as the parent's thread's) only move the base,
+    // and without them its first totals are based on what they held before their model call.
     void apply(const CodexJSONLEvent &event, std::vector<TokenEvent> &tokenEvents, std::vector<LineEvent> &lineEvents);
 };
 

@@ -169,6 +169,13 @@ std::optional<CodexJSONLEvent> parseCodexLine(std::string_view text) {
             return std::nullopt;
         return CodexJSONLEvent{CodexJSONLEvent::TurnContext{*model}};
     }
+    if (*type == "token_usage_record") {
+        const Json *payload = objectMember(line, "payload");
+        const std::string *thread = payload ? stringMember(*payload, "thread_id") : nullptr;
+        if (!thread)
+            return std::nullopt;
+        return CodexJSONLEvent{CodexJSONLEvent::UsageRecord{*thread, optionalString(*payload, "response_id")}};
+    }
     if (*type == "event_msg")
         return parseEventMessage(line);
     if (*type == "response_item")

@@ -83,7 +83,17 @@ struct CodexJSONLEvent {
         bool operator==(const FileChangeApplied &) const = default;
     };
 
-    using Value = std::variant<SessionMeta, TurnContext, TokenCount, RateLimits, PatchApplied, FileChangeApplied>;
+    // The record Codex writes before the totals of each model call ("token_usage_record"): the thread (session)
+    // the call was made in and the call's response id. In a forked session's log, copies of the parent's calls
+    // name the parent's thread, whatever time they carry.
+    struct UsageRecord {
+        std::string threadId;
+        std::optional<std::string> responseId;
+        bool operator==(const UsageRecord &) const = default;
+    };
+
+    using Value =
+        std::variant<SessionMeta, TurnContext, TokenCount, RateLimits, PatchApplied, FileChangeApplied, UsageRecord>;
     Value value;
 
     bool operator==(const CodexJSONLEvent &) const = default;

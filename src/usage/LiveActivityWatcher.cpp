@@ -501,13 +501,8 @@ QCoro::Task<void> LiveActivityWatcher::readPending(quint64 generation) {
                     co_return;
                 }
             }
-            // A reply's tool calls are its last blocks, written one right after the other: once they are read it is
-            // over.
-            if (const auto held = self->heldReplies_.constFind(result.path);
-                held != self->heldReplies_.cend() && held->event.kind != ActivityEvent::Kind::answer &&
-                !self->announceHeld(result.path, generation)) {
-                co_return;
-            }
+            // The end of a read is no end of a reply: its next block (an edit, say) may be in the next read. It is
+            // over by its stop reason, the next reply's line or the quiet time (announceSettledReplies).
         }
     }
     if (self && self->generation_ == generation) {

@@ -81,8 +81,9 @@ public:
 
     // How long a Claude Code reply waits for more of its lines before it is announced with what it has. Claude Code
     // writes a line per block of a reply (thinking, text, tool calls last), and the reply's kind is that of all its
-    // blocks; a reply is announced at once when a line of another reply comes, when its line says it is over, once it
-    // edits a file, and at the end of a batch that read its tool calls.
+    // blocks; a reply is announced at once when a line of another reply comes, when its line says it is over (a stop
+    // reason other than "tool_use", which every line of a reply that calls tools carries) and once it edits a file,
+    // never merely because a read ended: its next line may be in the next one.
     static constexpr qint64 replySettleSeconds = 30;
 
     static constexpr qint64 keepAwakePrimeTail = 512'000;

@@ -81,13 +81,16 @@ TEST(ActivityBroadcasterBus, AListenerHearsAnswerToolAndEditLines) {
            "{\"type\":\"assistant\",\"message\":{\"id\":\"m1\",\"content\":[],"
            "\"usage\":{\"input_tokens\":12,\"output_tokens\":30}}}\n"
            "{\"type\":\"assistant\",\"message\":{\"id\":\"m2\",\"content\":[{\"type\":\"tool_use\",\"name\":\"Bash\"}],"
-           "\"usage\":{\"input_tokens\":1,\"output_tokens\":2}}}\n");
-    ASSERT_TRUE(waitUntil([&] { return listener.messages.size() >= 2; }));
+           "\"usage\":{\"input_tokens\":1,\"output_tokens\":2}}}\n"
+           // The reply that calls a tool is over once the next one begins.
+           "{\"type\":\"assistant\",\"message\":{\"id\":\"m3\",\"content\":[{\"type\":\"text\",\"text\":\"ok\"}],"
+           "\"stop_reason\":\"end_turn\",\"usage\":{\"input_tokens\":4,\"output_tokens\":1}}}\n");
+    ASSERT_TRUE(waitUntil([&] { return listener.messages.size() >= 3; }));
     append(home.file(QStringLiteral(".codex/sessions/2025/01/02/rollout.jsonl")),
            "{\"type\":\"response_item\",\"payload\":{\"type\":\"custom_tool_call\",\"name\":\"apply_patch\"}}\n"
            "{\"type\":\"event_msg\",\"payload\":{\"type\":\"token_count\",\"info\":{\"last_token_usage\":"
            "{\"input_tokens\":50,\"cached_input_tokens\":20,\"output_tokens\":7}}}}\n");
-    ASSERT_TRUE(waitUntil([&] { return listener.messages.size() >= 3; }));
+    ASSERT_TRUE(waitUntil([&] { return listener.messages.size() >= 4; }));
     for (int round = 0; round < 10; ++round) {
         QCoreApplication::processEvents();
     }
@@ -96,6 +99,7 @@ TEST(ActivityBroadcasterBus, AListenerHearsAnswerToolAndEditLines) {
     const std::vector<Expected> expected = {
         {42, QStringLiteral("claude"), QStringLiteral("answer")},
         {3, QStringLiteral("claude"), QStringLiteral("tool")},
+        {5, QStringLiteral("claude"), QStringLiteral("answer")},
         {37, QStringLiteral("codex"), QStringLiteral("edit")},
     };
     ASSERT_EQ(listener.messages.size(), expected.size());

@@ -77,7 +77,7 @@ const Json fullStateJson = Json::parse(R"({
                                      "cacheCreationTokens": 40, "cacheCreation1hTokens": 30, "messageCount": 1}},
     "filesModified": ["/f"], "countsEveryLine": false, "entrypoint": "cli",
     "recentReplies": [["msg_01A", "claude-opus-4", 12, 3, 100, 40, 30], ["msg_\"02\"", null, 0, 1, 0, 0, 0]],
-    "recentReplyTimes": [1748772000, 0], "countingRules": 1
+    "recentReplyTimes": [1748772000, 0], "countingRules": 2
 })");
 
 // The same state as earlier releases wrote it, its tool calls as objects, without the counting rules' number and
@@ -94,7 +94,7 @@ const Json freshStateJson = Json::parse(R"({
     "mtimeUnixMs": 0, "size": 0, "parsedBytes": 0, "inputTokens": 0, "outputTokens": 0, "cacheReadTokens": 0,
     "cacheCreationTokens": 0, "lastUploadedTokens": 0, "toolCallCount": 0, "toolErrorCount": 0,
     "filesModifiedCount": 0, "planModeTurns": 0, "executionTurns": 0, "toolCalls": [], "modelUsage": {},
-    "filesModified": [], "countingRules": 1
+    "filesModified": [], "countingRules": 2
 })");
 
 Json cacheWith(const Json &state) {

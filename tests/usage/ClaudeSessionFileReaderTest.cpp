@@ -354,6 +354,74 @@ TEST_F(ClaudeSessionFileReaderTest, AReplyIsHeldWhileItsLinesCanStillCome) {
     EXPECT_EQ(state.outputTokens, 20 * replies + 5 + 7);
 }
 
+// Replies whose lines interleave (all first lines, then all second lines, as many subagents in an older log write
+// them), with times or without, on a steady clock or with one line stamped two hours ahead, and above the bound of
+// held replies: each counts once, read at once, in two reads (the first lines, then the second ones) or, for the
+// few, a line at a time. A reply let go at the bound counts once, with the figures it had then. A reply whose two
+// lines lie two hours apart, eleven others' lines between them, is one reply too.
+TEST_F(ClaudeSessionFileReaderTest, InterleavedRepliesCountOnceHoweverManyAndWhateverTheirTimes) {
+    struct Case {
+        int replies;
+        bool timed;
+        bool jump;
+    };
+    std::vector<Case> cases;
+    for (const int replies : {9, 513, 600})
+        for (const bool timed : {true, false})
+            for (const bool jump : {false, true})
+                cases.push_back({replies, timed, jump});
+    cases.push_back({int(ClaudeFileState::maxRecentReplies) + 100, false, false});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.replies) + (c.timed ? " timed" : " untimed") + (c.jump ? ", a jump" : ""));
+        const auto line = [&](int k, int output, int time) {
+            const std::string id = "msg_I" + std::to_string(k);
+            if (c.timed || (c.jump && time > 3600))
+                return timedReplyLine(id, output, time);
+            return replyLine(id, "opus", 1004, output, 0, R"({"type":"text","text":"ok"})",
+                             R"(,"isSidechain":true,"sessionId":"S")");
+        };
+        std::vector<std::string> lines;
+        // Within twenty minutes; the jump is the first of the second lines, stamped two hours ahead.
+        for (int k = 0; k < c.replies; ++k)
+            lines.push_back(line(k, 1, k * 1200 / (2 * c.replies)));
+        for (int k = 0; k < c.replies; ++k)
+            lines.push_back(line(k, 20, 600 + k * 1200 / (2 * c.replies)));
+        if (c.jump)
+            lines[std::size_t(c.replies)] = line(0, 20, 2 * 3600 + 600);
+        const std::int64_t letGo =
+            std::max<std::int64_t>(0, c.replies - std::int64_t(ClaudeFileState::maxRecentReplies));
+        const auto check = [&](const ClaudeFileState &state) {
+            EXPECT_EQ(state.inputTokens, std::int64_t(1004) * c.replies);
+            EXPECT_EQ(state.outputTokens, std::int64_t(20) * (c.replies - letGo) + letGo);
+            EXPECT_EQ(state.executionTurns, c.replies);
+        };
+        if (c.replies < 10) {
+            readWholeAndLineByLine(lines, check);
+            continue;
+        }
+        write(tarnwick::test::joinedLines(lines));
+        check(read());
+        if (letGo > 0)
+            continue; // what is let go is remembered within one read only
+        SCOPED_TRACE("in two reads");
+        write(tarnwick::test::joinedLines({lines.begin(), lines.begin() + c.replies}));
+        ClaudeFileState state = read();
+        append(tarnwick::test::joinedLines({lines.begin() + c.replies, lines.end()}));
+        check(read(tarnwick::test::throughCache(state)));
+    }
+
+    // Two hours between a reply's lines, eleven replies' lines between them.
+    std::vector<std::string> apart{timedReplyLine("msg_far", 1, 0)};
+    for (int k = 0; k < 11; ++k)
+        apart.push_back(timedReplyLine("msg_mid" + std::to_string(k), 20, 10 + k));
+    apart.push_back(timedReplyLine("msg_far", 20, 2 * 3600));
+    readWholeAndLineByLine(apart, [](const ClaudeFileState &state) {
+        EXPECT_EQ(state.executionTurns, 12);
+        EXPECT_EQ(state.inputTokens, 1004 * 12);
+        EXPECT_EQ(state.outputTokens, 20 * 12);
+    });
+}
+
 // A forked session's log opens with its parent's lines, copied under the fork's session id with the parent's as the
 // one whose request they answer: none of their replies, calls, results or prompts count in the fork, nor their
 // times; the fork's own lines do, whether they name their own session as the request's or none.
@@ -384,6 +452,32 @@ TEST_F(ClaudeSessionFileReaderTest, LinesAForkCopiedFromItsParentCountInTheParen
         EXPECT_EQ(state.primaryModel, "sonnet");
         EXPECT_FALSE(state.modelUsage.contains("opus"));
     }
+}
+
+// Lines stamped before a log's first one (a clock set back) with no copied reply among them are the log's own: its
+// prompts, replies and tool errors count, held or not, read at once or a line at a time.
+TEST_F(ClaudeSessionFileReaderTest, LinesFromBeforeTheFirstWithoutACopiedReplyAreTheLogsOwn) {
+    const auto at = [](const char *time) {
+        return std::string(R"(,"sessionId":"S","timestamp":"2025-06-01T)") + time + R"(.000Z")";
+    };
+    const std::string toolBlock = R"({"type":"tool_use","id":"toolu_b","name":"Bash","input":{}})";
+    const std::vector<std::string> lines{
+        R"({"type":"user","permissionMode":"plan","message":{"content":"the first prompt"})" + at("11:00:00") + "}",
+        replyLine("msg_A", "opus", 100, 5, 0, toolBlock, at("10:00:00")),
+        R"({"type":"user","message":{"content":[{"type":"tool_result","tool_use_id":"toolu_b","is_error":true}]})" +
+            at("10:00:01") + "}",
+        R"({"type":"user","permissionMode":"plan","message":{"content":"a second prompt"})" + at("10:00:02") + "}",
+        replyLine("msg_B", "opus", 200, 7, 0, R"({"type":"text","text":"ok"})", at("11:00:05")),
+    };
+    readWholeAndLineByLine(lines, [](const ClaudeFileState &state) {
+        EXPECT_EQ(state.firstPrompt, "the first prompt");
+        EXPECT_EQ(state.startedAt, "2025-06-01T11:00:00.000Z");
+        EXPECT_EQ(state.executionTurns, 2);
+        EXPECT_EQ(state.inputTokens, 300);
+        EXPECT_EQ(state.toolCallCount, 1);
+        EXPECT_EQ(state.toolErrorCount, 1);
+        EXPECT_EQ(state.planModeTurns, 2);
+    });
 }
 
 // Claude Code's own answer to a failed request is no reply: not a turn, no model's, not the primary model even as

@@ -547,6 +547,54 @@ TEST_F(ClaudeSessionScanTest, RealSessionsCountWhatTheServerSent) {
     }
 }
 
+// Forks Claude Code made (of a session of two plan-mode prompts whose first tool call failed, a fork of that fork, a
+// fork after /compact), each read with the others or alone: every session's record has its own first prompt,
+// plan-mode turns, tool errors and start time (within the run that made it), and each of its replies once.
+TEST_F(ClaudeSessionScanTest, RecordedForksKeepTheirOwnPromptsTurnsErrorsAndTimes) {
+    namespace fixtures = tarnwick::test::agentlogs;
+    const QString scenario = QStringLiteral("claude-fork");
+    const Json expected = fixtures::expected(scenario);
+    ASSERT_FALSE(expected.at("hand_written").get<bool>());
+    ASSERT_EQ(expected.at("conversations").size(), 4u);
+    for (const bool alone : {false, true}) {
+        for (const auto &[name, conversation] : expected.at("conversations").items()) {
+            SCOPED_TRACE(name + (alone ? " alone" : " with the others"));
+            TempHome scratch;
+            options.projectsDir = scratch.file(QStringLiteral(".claude/projects"));
+            cache = {};
+            const std::string transcript = conversation.at("transcript");
+            if (alone) {
+                const QString relative = QString::fromStdString(transcript);
+                scratch.write(QStringLiteral(".claude/") + relative, fixtures::bytes(scenario, relative));
+            } else {
+                fixtures::copyInto(scenario, QStringLiteral("projects"), options.projectsDir);
+            }
+            const auto result = scan();
+            const std::string id = conversation.at("session_id");
+            const auto record = std::find_if(result.records.begin(), result.records.end(),
+                                             [&](const SessionImportItem &item) { return item.sessionId == id; });
+            ASSERT_NE(record, result.records.end());
+            EXPECT_EQ(record->firstPrompt, conversation.at("first_prompt").get<std::string>());
+            EXPECT_EQ(record->planModeTurns, conversation.at("plan_mode_turns"));
+            EXPECT_EQ(record->toolErrorCount, conversation.at("tool_errors"));
+            ASSERT_TRUE(record->startedAt.has_value());
+            EXPECT_GE(*record->startedAt, conversation.at("began_at").get<std::string>());
+            EXPECT_LE(*record->startedAt, conversation.at("ended_at").get<std::string>());
+            const Json &totals = conversation.at("totals");
+            EXPECT_EQ(record->inputTokens, totals.at("input_tokens"));
+            EXPECT_EQ(record->outputTokens, totals.at("output_tokens"));
+            EXPECT_EQ(record->cacheReadTokens, totals.at("cache_read_input_tokens"));
+            EXPECT_EQ(record->cacheCreationTokens, totals.at("cache_creation_input_tokens"));
+            EXPECT_EQ(record->executionTurns, totals.at("messages"));
+            std::int64_t calls = 0;
+            for (const Json &reply : conversation.at("replies"))
+                for (const Json &block : reply.at("blocks"))
+                    calls += block.get<std::string>().starts_with("tool_use:") ? 1 : 0;
+            EXPECT_EQ(record->toolCallCount, calls);
+        }
+    }
+}
+
 // The session of the claude-tools scenario: its manifest's conversation and its transcript.
 struct ToolsSession {
     Json expected = tarnwick::test::agentlogs::expected(QStringLiteral("claude-tools"));

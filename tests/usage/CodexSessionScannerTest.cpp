@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
+#include <QRegularExpression>
 
 #include <sys/stat.h>
 
@@ -329,42 +330,66 @@ TEST_F(CodexSessionScannerTest, RealRolloutsForwardWhatTheServerSentAndTheirQuot
     EXPECT_EQ(body.at("codex_secondary_pct"), reached.at("secondary").at("used_percent").get<double>());
 }
 
-// A session Codex forked from another carries its parent's history and totals on: with its parent or alone, what
-// goes out is what the model server sent in each, once.
+// A session Codex forked from another carries its parent's totals on (as `codex exec fork` writes it), or opens with
+// copies of its parent's lines (as the hand-made rollout has them, with the parent's times or restamped with the
+// fork's, or with a copy of the parent's session line among them): with its parent or alone, what goes out is what
+// the model server sent in each, once.
 TEST_F(CodexSessionScannerTest, AForkedRolloutForwardsOnlyItsOwnTurns) {
     namespace fixtures = tarnwick::test::agentlogs;
-    const QString scenario = QStringLiteral("codex-fork");
-    const json expected = fixtures::expected(scenario);
-    const json &parent = expected.at("rollouts").at("parent");
-    const json &fork = expected.at("rollouts").at("fork");
-    struct Case {
-        const char *name;
-        std::vector<const json *> rollouts;
-        const json &totals;
+    struct Variant {
+        const char *scenario;
+        bool restamped;           // every line of the fork stamped with the time of the fork
+        bool parentsMeta = false; // the parent's session line copied after the fork's
     };
-    for (const Case &c : {Case{"the parent and its fork", {&parent, &fork}, expected.at("totals")},
-                          Case{"the fork alone", {&fork}, fork.at("totals")}}) {
-        SCOPED_TRACE(c.name);
-        server.clearRequests();
-        QDir(home.file(QStringLiteral(".codex"))).removeRecursively();
-        QFile::remove(cachePath());
-        for (const json *rollout : c.rollouts) {
-            // Into the day the scanner's clock looks at, whenever the fixtures were made.
-            const QString relative = QString::fromStdString(rollout->at("file").get<std::string>());
-            ASSERT_FALSE(home.write(QStringLiteral(".codex/sessions/2025/03/07/") + QFileInfo(relative).fileName(),
-                                    fixtures::bytes(scenario, relative))
-                             .isEmpty());
+    for (const Variant variant : {Variant{"codex-fork", false}, Variant{"codex-fork-copied", false},
+                                  Variant{"codex-fork-copied", true}, Variant{"codex-fork-copied", true, true}}) {
+        const QString scenario = QString::fromUtf8(variant.scenario);
+        const json expected = fixtures::expected(scenario);
+        const json &parent = expected.at("rollouts").at("parent");
+        const json &fork = expected.at("rollouts").at("fork");
+        struct Case {
+            const char *name;
+            std::vector<const json *> rollouts;
+            const json &totals;
+        };
+        for (const Case &c : {Case{"the parent and its fork", {&parent, &fork}, expected.at("totals")},
+                              Case{"the fork alone", {&fork}, fork.at("totals")}}) {
+            SCOPED_TRACE(std::string(variant.scenario) + (variant.restamped ? " restamped" : "") +
+                         (variant.parentsMeta ? " with the parent's session line, " : ", ") + c.name);
+            server.clearRequests();
+            QDir(home.file(QStringLiteral(".codex"))).removeRecursively();
+            QFile::remove(cachePath());
+            for (const json *rollout : c.rollouts) {
+                // Into the day the scanner's clock looks at, whenever the fixtures were made.
+                const QString relative = QString::fromStdString(rollout->at("file").get<std::string>());
+                QByteArray bytes = fixtures::bytes(scenario, relative);
+                if (variant.restamped && rollout == &fork) {
+                    const QByteArray first = bytes.left(bytes.indexOf('\n'));
+                    const QRegularExpression stamp(QStringLiteral(R"("timestamp":"[^"]*")"));
+                    const QString forkTime = stamp.match(QString::fromUtf8(first)).captured(0);
+                    ASSERT_FALSE(forkTime.isEmpty());
+                    if (variant.parentsMeta) {
+                        const QByteArray parentBytes =
+                            fixtures::bytes(scenario, QString::fromStdString(parent.at("file").get<std::string>()));
+                        bytes.insert(first.size() + 1, parentBytes.left(parentBytes.indexOf('\n') + 1));
+                    }
+                    bytes = QString::fromUtf8(bytes).replace(stamp, forkTime).toUtf8();
+                }
+                ASSERT_FALSE(
+                    home.write(QStringLiteral(".codex/sessions/2025/03/07/") + QFileInfo(relative).fileName(), bytes)
+                        .isEmpty());
+            }
+            auto scanner = makeScanner();
+            ASSERT_NO_FATAL_FAILURE(startAndWait(*scanner));
+            std::map<std::string, std::int64_t> sums;
+            for (const RecordedRequest &request : server.requestsTo(QStringLiteral("/v1/metrics")))
+                for (const auto &[kind, value] : points(request))
+                    sums[kind] += std::stoll(value);
+            const std::int64_t cached = c.totals.at("cached_tokens");
+            EXPECT_EQ(sums["input"], c.totals.at("input_tokens").get<std::int64_t>() - cached);
+            EXPECT_EQ(sums["cacheRead"], cached);
+            EXPECT_EQ(sums["output"], c.totals.at("output_tokens"));
         }
-        auto scanner = makeScanner();
-        ASSERT_NO_FATAL_FAILURE(startAndWait(*scanner));
-        std::map<std::string, std::int64_t> sums;
-        for (const RecordedRequest &request : server.requestsTo(QStringLiteral("/v1/metrics")))
-            for (const auto &[kind, value] : points(request))
-                sums[kind] += std::stoll(value);
-        const std::int64_t cached = c.totals.at("cached_tokens");
-        EXPECT_EQ(sums["input"], c.totals.at("input_tokens").get<std::int64_t>() - cached);
-        EXPECT_EQ(sums["cacheRead"], cached);
-        EXPECT_EQ(sums["output"], c.totals.at("output_tokens"));
     }
 }
 

@@ -281,6 +281,16 @@ protected:
         return reached;
     }
 
+    // Appends lines to a log and waits until the watcher has read them and delivered what they gave.
+    static void appendAndRead(LiveActivityWatcher &watcher, const QString &path, const QList<QByteArray> &lines) {
+        const quint64 before = watcher.tail(path) ? watcher.tail(path)->offset : 0;
+        append(path, lines.join('\n') + "\n");
+        ASSERT_TRUE(waitUntil([&] { return watcher.tail(path) && watcher.tail(path)->offset > before; }));
+        for (int round = 0; round < 5; ++round) {
+            QCoreApplication::processEvents();
+        }
+    }
+
     QString claudeLog(const QString &name) const { return claudeRoot_ + QStringLiteral("/-work-app/") + name; }
     QString codexLog(const QString &name) const { return codexRoot_ + QStringLiteral("/2025/01/02/") + name; }
 
@@ -309,6 +319,10 @@ TEST_F(LiveActivityWatcherTest, ALogCreatedAfterStartIsReadFromItsFirstByte) {
     // A new project folder and session, made after watching began.
     append(claudeRoot_ + QStringLiteral("/-work-new/s.jsonl"),
            claudeLine(QStringLiteral("a"), 10, 5) + "\n" + claudeLine(QStringLiteral("b"), 1, 1, {"Bash"}) + "\n");
+    ASSERT_TRUE(waitForEvents(1));
+    // The reply that calls a tool is over once nothing more of it has come for a while.
+    clock_.advance(std::chrono::seconds(LiveActivityWatcher::replySettleSeconds));
+    watcher->announceSettledReplies();
     ASSERT_TRUE(waitForEvents(2));
     EXPECT_EQ(events_,
               (std::vector<ActivityEvent>{{15, Source::claude, Kind::answer}, {2, Source::claude, Kind::tool}}));
@@ -379,6 +393,9 @@ TEST_F(LiveActivityWatcherTest, AMessageOverSeveralLinesCountsOnceWithTheKindOfA
                "\n" + blockLine(QStringLiteral("m1"), "Edit", 5, 9) + "\n" +
                blockLine(QStringLiteral("m2"), "text", 1, 1) + "\n" + blockLine(QStringLiteral("m2"), "Grep", 1, 2) +
                "\n" + blockLine(QStringLiteral("m2"), "Read", 1, 3) + "\n");
+    ASSERT_TRUE(waitForEvents(1));
+    clock_.advance(std::chrono::seconds(LiveActivityWatcher::replySettleSeconds)); // m2's calls may go on until then
+    watcher->announceSettledReplies();
     ASSERT_TRUE(waitForEvents(2));
     EXPECT_EQ(events_, (std::vector<ActivityEvent>{{14, Source::claude, Kind::edit}, {4, Source::claude, Kind::tool}}));
 }
@@ -390,22 +407,17 @@ TEST_F(LiveActivityWatcherTest, AReplyWaitsForItsBlocksUntilItIsOver) {
     startAndWait(*watcher);
     const QString path = claudeLog(QStringLiteral("s.jsonl"));
     const auto appendAndRead = [&](const QByteArray &line) {
-        const quint64 before = watcher->tail(path) ? watcher->tail(path)->offset : 0;
-        append(path, line + "\n");
-        ASSERT_TRUE(waitUntil([&] { return watcher->tail(path) && watcher->tail(path)->offset > before; }));
-        for (int round = 0; round < 5; ++round) {
-            QCoreApplication::processEvents();
-        }
+        LiveActivityWatcherTest::appendAndRead(*watcher, path, {line});
     };
     ASSERT_NO_FATAL_FAILURE(appendAndRead(blockLine(QStringLiteral("a"), "thinking", 10, 1)));
     ASSERT_NO_FATAL_FAILURE(appendAndRead(blockLine(QStringLiteral("a"), "text", 10, 4)));
     EXPECT_TRUE(events_.empty()) << "its tool call may still come";
     ASSERT_NO_FATAL_FAILURE(appendAndRead(blockLine(QStringLiteral("a"), "Bash", 10, 8)));
-    ASSERT_EQ(events_, (std::vector<ActivityEvent>{{18, Source::claude, Kind::tool}}));
+    EXPECT_TRUE(events_.empty()) << "more of its calls may be in the next read";
 
-    // A closing answer says it is over.
+    // The next reply's line ends it; a closing answer says it is over.
     ASSERT_NO_FATAL_FAILURE(appendAndRead(blockLine(QStringLiteral("b"), "thinking", 20, 1, "")));
-    EXPECT_EQ(events_.size(), 1u);
+    ASSERT_EQ(events_, (std::vector<ActivityEvent>{{18, Source::claude, Kind::tool}}));
     ASSERT_NO_FATAL_FAILURE(appendAndRead(blockLine(QStringLiteral("b"), "text", 20, 6, "end_turn")));
     ASSERT_EQ(events_.size(), 2u);
     EXPECT_EQ(events_.back(), (ActivityEvent{26, Source::claude, Kind::answer}));
@@ -424,6 +436,74 @@ TEST_F(LiveActivityWatcherTest, AReplyWaitsForItsBlocksUntilItIsOver) {
     EXPECT_EQ(events_.back(), (ActivityEvent{43, Source::claude, Kind::answer}));
     ASSERT_NO_FATAL_FAILURE(appendAndRead(blockLine(QStringLiteral("d"), "Edit", 40, 9)));
     EXPECT_EQ(events_.size(), 4u) << "announced once";
+}
+
+// A reply whose lines arrive in two reads is announced once, when it is over (its stop reason, an edit, the next
+// reply's line or the quiet time), with the kind of all its blocks and the usage of its latest line; never at the end
+// of the first read.
+TEST_F(LiveActivityWatcherTest, AReplyWhoseLinesArriveInTwoReadsIsAnnouncedWhenItIsOver) {
+    enum class End { itself, nextReply, quiet };
+    struct Case {
+        const char *name;
+        QList<QByteArray> firstRead;
+        QList<QByteArray> secondRead;
+        End end;
+        ActivityEvent expected;
+    };
+    const QString a = QStringLiteral("a");
+    const std::vector<Case> cases{
+        {"text, then an edit",
+         {blockLine(a, "text", 10, 4)},
+         {blockLine(a, "Edit", 10, 9)},
+         End::itself,
+         {19, Source::claude, Kind::edit}},
+        {"a call, then a write",
+         {blockLine(a, "Bash", 10, 5)},
+         {blockLine(a, "Write", 10, 9)},
+         End::itself,
+         {19, Source::claude, Kind::edit}},
+        {"thinking, then the closing text",
+         {blockLine(a, "thinking", 10, 1, "")},
+         {blockLine(a, "text", 10, 6, "end_turn")},
+         End::itself,
+         {16, Source::claude, Kind::answer}},
+        {"text, then a call, then the next reply",
+         {blockLine(a, "text", 10, 4)},
+         {blockLine(a, "Bash", 10, 8)},
+         End::nextReply,
+         {18, Source::claude, Kind::tool}},
+        {"text and a call, then quiet",
+         {blockLine(a, "text", 10, 4), blockLine(a, "Read", 10, 7)},
+         {},
+         End::quiet,
+         {17, Source::claude, Kind::tool}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        events_.clear();
+        auto watcher = makeWatcher();
+        startAndWait(*watcher);
+        const QString path = claudeLog(QStringLiteral("two-reads-%1.jsonl").arg(&c - cases.data()));
+        const auto appendAndRead = [&](const QList<QByteArray> &lines) {
+            LiveActivityWatcherTest::appendAndRead(*watcher, path, lines);
+        };
+        ASSERT_NO_FATAL_FAILURE(appendAndRead(c.firstRead));
+        EXPECT_TRUE(events_.empty()) << "announced at the end of the first read";
+        if (!c.secondRead.isEmpty()) {
+            ASSERT_NO_FATAL_FAILURE(appendAndRead(c.secondRead));
+        }
+        if (c.end == End::nextReply) {
+            EXPECT_TRUE(events_.empty());
+            ASSERT_NO_FATAL_FAILURE(appendAndRead({blockLine(QStringLiteral("b"), "thinking", 1, 1, "")}));
+        } else if (c.end == End::quiet) {
+            EXPECT_TRUE(events_.empty());
+            clock_.advance(std::chrono::seconds(LiveActivityWatcher::replySettleSeconds));
+            watcher->announceSettledReplies();
+        }
+        ASSERT_FALSE(events_.empty());
+        EXPECT_EQ(events_.front(), c.expected);
+        EXPECT_EQ(events_.size(), 1u);
+    }
 }
 
 TEST_F(LiveActivityWatcherTest, CodexReportsTakeTheKindOfTheCallsBeforeThem) {

@@ -23,6 +23,8 @@ const SESSION_ID = {
   "claude-fork-parent": "44444444-4444-4444-8444-444444444444",
   "claude-fork": "55555555-5555-4555-8555-555555555555",
   "claude-error": "66666666-6666-4666-8666-666666666666",
+  "claude-fork-of-fork": "77777777-7777-4777-8777-777777777777",
+  "claude-fork-compacted": "88888888-8888-4888-8888-888888888888",
 };
 const CLAUDE_MODEL = "claude-sonnet-4-5";
 
@@ -200,15 +202,20 @@ function claudeReply(id, content, usage) {
   return { id, content, usage, stop_reason: toolCall ? "tool_use" : "end_turn" };
 }
 
-/** A request that fails (not one the CLI retries): in its place the CLI writes an error answer of its own. */
-function failedRequest() {
-  return { id: "failed", status: 400, error: { type: "error", error: { type: "invalid_request_error",
-                                                                       message: "The fixture's request fails here." } } };
+/**
+ * A request that fails: a 400, or a 529 (overloaded, which the CLI would retry but for CLAUDE_CODE_MAX_RETRIES=0).
+ * In its place the CLI writes an error answer of its own.
+ */
+function failedRequest(status = 400) {
+  const error = status === 529 ? { type: "overloaded_error", message: "The fixture's server is overloaded." }
+                               : { type: "invalid_request_error", message: "The fixture's request fails here." };
+  return { id: `failed_${status}`, status, error: { type: "error", error } };
 }
 
 /** The scripted conversations of the Claude Code scenarios, for a project folder. */
 function claudeScripts(project) {
   const notes = join(project, "notes.txt");
+  const missing = join(project, "plan.txt");
   const finalReply = (prefix, base) => (index) =>
     claudeReply(`msg_${prefix}_${String(index + 1).padStart(2, "0")}`, [text("All done.")],
                 claudeUsage(base + index, 5, 2000, 0));
@@ -257,17 +264,27 @@ function claudeScripts(project) {
       ],
       after: finalReply("fx_bgparent_extra", 3300),
     },
-    // A finished session, then a fork of it with one more prompt: the fork's request still opens with the parent's
-    // first prompt, so its reply is this conversation's third.
+    // A session of two prompts in plan mode (the first reads a file that is not there: an errored tool result), then
+    // forks of it: every fork's request still opens with the parent's first prompt, so the replies go on in order.
     "claude-fork-parent": {
       replies: [
-        claudeReply("msg_fx_forkparent_01", [text("I'll read the notes."), toolUse("toolu_fx_forkparent_01", "Read",
-                                                                                     { file_path: notes })],
+        claudeReply("msg_fx_forkparent_01", [text("I'll read the plan."), toolUse("toolu_fx_forkparent_01", "Read",
+                                                                                    { file_path: missing })],
                     claudeUsage(1234, 30, 2000, 300)),
-        claudeReply("msg_fx_forkparent_02", [text("The notes have three lines.")], claudeUsage(1250, 12, 2300, 40)),
+        claudeReply("msg_fx_forkparent_02", [text("There is no plan file yet.")], claudeUsage(1250, 12, 2300, 40)),
+        claudeReply("msg_fx_forkparent_03", [text("The plan: count the lines.")], claudeUsage(1320, 14, 2400, 50)),
         claudeReply("msg_fx_fork_01", [text("The notes have seven words.")], claudeUsage(1442, 11, 4300, 64)),
+        claudeReply("msg_fx_forkfork_01", [text("Still seven words.")], claudeUsage(1510, 6, 4400, 70)),
       ],
-      after: finalReply("fx_fork_extra", 1500),
+      after: (index) => claudeReply(`msg_fx_forkafter_${String(index + 1).padStart(2, "0")}`, [text("Done.")],
+                                    claudeUsage(1600 + index, 4, 800, 90)),
+      summary: "[fixture:claude-fork-compacted] The user asked for the plan and the notes' words; all answered.",
+    },
+    // What a fork compacted by /compact goes on with: its turns open with the summary, not the first prompt.
+    "claude-fork-compacted": {
+      replies: [],
+      after: (index) => claudeReply(`msg_fx_forkcompacted_${String(index + 1).padStart(2, "0")}`,
+                                    [text("Seven words, still.")], claudeUsage(980 + index, 5, 1200, 30)),
     },
     // The hand-off of claude-subagent, whose reviewer's second request and the main thread's closing one fail.
     "claude-error": {
@@ -277,9 +294,9 @@ function claudeScripts(project) {
                       { description: "Review the notes", subagent_type: "reviewer", run_in_background: false,
                         prompt: "[fixture:claude-errsub] Review notes.txt and say how many lines it has." })],
                     claudeUsage(2100, 40, 3000, 500)),
-        failedRequest(),
+        failedRequest(529),
       ],
-      after: failedRequest,
+      after: () => failedRequest(529),
     },
     "claude-errsub": {
       replies: [
@@ -287,9 +304,9 @@ function claudeScripts(project) {
                                                                             { command: `wc -l ${notes}`,
                                                                               description: "Count lines" })],
                     claudeUsage(1234, 21, 2000, 300)),
-        failedRequest(),
+        failedRequest(400),
       ],
-      after: failedRequest,
+      after: () => failedRequest(400),
     },
     // The reviewer's first answer is held back until the main thread's turn is over, as happens in print mode.
     "claude-bgsub": {
@@ -314,15 +331,22 @@ const CLAUDE_SCENARIOS = [
   { name: "claude-background",
     prompt: "[fixture:claude-background] Ask the reviewer, in the background, to count the lines of notes.txt.",
     tools: "Read,Bash,Agent", conversations: ["claude-background", "claude-bgsub"] },
-  // `claude --resume <parent> --fork-session`: the parent's replies are its first two, the fork's the rest.
-  { name: "claude-fork", sessionOf: "claude-fork-parent",
-    prompt: "[fixture:claude-fork-parent] Read notes.txt and tell me how many lines it has.", tools: "Read",
-    conversations: ["claude-fork-parent", "claude-fork"],
-    fork: { prompt: "[fixture:claude-fork] Now say how many words the notes have." },
-    sent: (server, name) => (name === "claude-fork" ? server.sent("claude-fork-parent").slice(2)
-                                                    : server.sent("claude-fork-parent").slice(0, 2)) },
+  // Forks as `claude --resume <id> --fork-session` makes them: of a session of two prompts in plan mode whose first
+  // tool call fails, of that fork, and of the fork once /compact has compacted it. Each step's replies are its
+  // session's own; the fork's copies of its parent's lines are not.
+  { name: "claude-fork", tools: "Read", conversations: ["claude-fork-parent"],
+    steps: [
+      { session: "claude-fork-parent", mode: "plan",
+        prompt: "[fixture:claude-fork-parent] Read plan.txt and tell me the plan." },
+      { session: "claude-fork-parent", resume: true, mode: "plan", prompt: "Then make a plan of your own." },
+      { session: "claude-fork", from: "claude-fork-parent", prompt: "Fork it." },
+      { session: "claude-fork-of-fork", from: "claude-fork", prompt: "Fork the fork." },
+      { session: "claude-fork", resume: true, prompt: "/compact", slashCommands: true },
+      { session: "claude-fork-compacted", from: "claude-fork", prompt: "Fork it once more." },
+    ] },
   { name: "claude-error", prompt: "[fixture:claude-error] Ask the reviewer to count the lines of notes.txt.",
-    tools: "Read,Bash,Agent", conversations: ["claude-error", "claude-errsub"], exitCode: 1, model: CLAUDE_MODEL },
+    tools: "Read,Bash,Agent", conversations: ["claude-error", "claude-errsub"], exitCode: 1, model: CLAUDE_MODEL,
+    env: { CLAUDE_CODE_MAX_RETRIES: "0" } },
 ];
 
 const sum = (replies, field) => replies.reduce((total, reply) => total + (reply.usage?.[field] ?? 0), 0);
@@ -332,11 +356,13 @@ const sum = (replies, field) => replies.reduce((total, reply) => total + (reply.
  * Failed requests are no replies; a forked session's copies of its parent's lines (their requestSessionId naming
  * another session) are the parent's.
  */
-function claudeConversation(sent, target) {
+function claudeConversation(sent, target, onlyFile = null) {
   const replies = sent.filter((reply) => !reply.status);
   const lines = new Map();
   let transcript = null;
-  for (const file of filesUnder(target).filter((name) => name.endsWith(".jsonl") && name.startsWith("projects/"))) {
+  const logs = filesUnder(target).filter((name) => name.endsWith(".jsonl") && name.startsWith("projects/") &&
+                                                  (!onlyFile || name.endsWith(`/${onlyFile}`)));
+  for (const file of logs) {
     for (const text of readFileSync(join(target, file), "utf8").split("\n")) {
       const line = text.includes('"type":"assistant"') ? JSON.parse(text) : null;
       const copied = line?.requestSessionId !== undefined && line.requestSessionId !== line.sessionId;
@@ -362,21 +388,63 @@ function claudeConversation(sent, target) {
   };
 }
 
+/**
+ * The steps of a forking scenario, run one after the other in one home: each a prompt to a new session, to one
+ * resumed (`resume`), or to a fork of another (`from`). What each session was sent, typed and told to do is noted
+ * for its manifest.
+ */
+async function runClaudeSteps(scenario, cli, box, server, common) {
+  const sessions = {};
+  let result = { code: 0 };
+  for (const step of scenario.steps) {
+    const id = SESSION_ID[step.session];
+    const args = ["-p", step.prompt];
+    if (step.from) {
+      args.push("--resume", SESSION_ID[step.from], "--fork-session", "--session-id", id);
+    } else if (step.resume) {
+      args.push("--resume", id);
+    } else {
+      args.push("--session-id", id);
+    }
+    args.push("--permission-mode", step.mode ?? "default");
+    args.push(...(step.slashCommands ? common.filter((arg) => arg !== "--disable-slash-commands") : common));
+    const conversations = ["claude-fork-parent", "claude-fork-compacted"];
+    const before = conversations.map((name) => server.sent(name).length);
+    const began = new Date().toISOString();
+    result = await run(cli, args, { env: claudeEnv(box), cwd: box.project });
+    const ended = new Date().toISOString();
+    const session = (sessions[step.session] ??= { session_id: id, prompts: [], plan_mode_prompts: 0, sent: [],
+                                                  began_at: began, forked_from: step.from ?? null });
+    session.ended_at = ended;
+    if (!step.slashCommands) {
+      session.prompts.push(step.prompt);
+      session.plan_mode_prompts += step.mode === "plan" ? 1 : 0;
+    }
+    conversations.forEach((name, index) => session.sent.push(...server.sent(name).slice(before[index])));
+    if (result.code !== 0) {
+      break;
+    }
+  }
+  return { result, sessions };
+}
+
 async function runClaude(scenario, cli, out, versions) {
   // The scripts name the project's real path, so the home comes first and the server learns its port after.
   const box = throwAwayHome();
   const server = await startStandIn(claudeScripts(box.project));
   box.port = server.port;
   const { hooksFile } = claudeHome(box);
-  const session = SESSION_ID[scenario.sessionOf ?? scenario.name];
   const common = ["--output-format", "json", "--model", CLAUDE_MODEL, "--tools", scenario.tools, "--allowedTools",
                   "Read", "Bash(wc:*)", "Agent", "--system-prompt", "You are a fixture session.",
                   "--system-prompt-snapshot", "off", "--disable-slash-commands"];
-  const args = ["-p", scenario.prompt, "--session-id", session, ...common];
-  let result = await run(cli, args, { env: claudeEnv(box), cwd: box.project });
-  if (scenario.fork && result.code === 0) {
-    result = await run(cli, ["-p", scenario.fork.prompt, "--resume", session, "--fork-session", "--session-id",
-                             SESSION_ID[scenario.name], ...common], { env: claudeEnv(box), cwd: box.project });
+  let result;
+  let sessions = null;
+  if (scenario.steps) {
+    ({ result, sessions } = await runClaudeSteps(scenario, cli, box, server, common));
+  } else {
+    const env = { ...claudeEnv(box), ...(scenario.env ?? {}) };
+    result = await run(cli, ["-p", scenario.prompt, "--session-id", SESSION_ID[scenario.name], ...common],
+                       { env, cwd: box.project });
   }
   await server.close();
   const target = join(out, scenario.name);
@@ -388,17 +456,27 @@ async function runClaude(scenario, cli, out, versions) {
   if (existsSync(hooksFile)) {
     keep(hooksFile, join(target, "hooks.jsonl"), box.home);
   }
-  const sent = scenario.sent ?? ((standIn, name) => standIn.sent(name));
-  const conversations = Object.fromEntries(
-    scenario.conversations.map((name) => [name, claudeConversation(sent(server, name), target)]));
-  if (scenario.fork) {
-    conversations[scenario.sessionOf].session_id = session;
-    conversations[scenario.name].session_id = SESSION_ID[scenario.name];
+  let conversations;
+  if (sessions) {
+    conversations = Object.fromEntries(Object.entries(sessions).map(([name, session]) => {
+      const { sent, prompts, plan_mode_prompts: planModePrompts, ...rest } = session;
+      const conversation = claudeConversation(sent, target, `${session.session_id}.jsonl`);
+      const toolErrors = sent.filter((reply) => reply.content?.some((block) => block.type === "tool_use" &&
+                                                                    block.input?.file_path?.endsWith("plan.txt")));
+      return [name, { ...rest, ...conversation, first_prompt: prompts[0], plan_mode_turns: planModePrompts,
+                      tool_errors: toolErrors.length }];
+    }));
+  } else {
+    conversations = Object.fromEntries(
+      scenario.conversations.map((name) => [name, claudeConversation(server.sent(name), target)]));
   }
+  const forks = sessions ? Object.values(sessions).filter((session) => session.forked_from) : [];
   const manifest = {
     cli: "claude", version: versions.claude, made_by: "tools/agent-fixtures/make-fixtures.mjs", hand_written: false,
-    scenario: scenario.name, prompt: scenario.fork?.prompt ?? scenario.prompt, session_id: SESSION_ID[scenario.name],
-    ...(scenario.fork ? { parent_session_id: session } : {}), ...(scenario.model ? { model: scenario.model } : {}),
+    scenario: scenario.name, prompt: scenario.prompt ?? scenario.steps.find((step) => step.from).prompt,
+    session_id: SESSION_ID[scenario.name],
+    ...(forks.length ? { parent_session_id: SESSION_ID[scenario.steps.find((step) => step.from).from] } : {}),
+    ...(scenario.model ? { model: scenario.model } : {}),
     exit_code: result.code, conversations, side_requests: server.side(), files: filesUnder(target),
   };
   writeFileSync(join(target, "expected.json"), placeholders(JSON.stringify(manifest, null, 2) + "\n", box.home));
@@ -474,6 +552,20 @@ function codexScripts() {
                      content: [{ type: "output_text", text: "notes.txt has three lines.", annotations: [] }] }] },
       ],
     },
+    // A session of two model calls, then `codex exec fork` of it with one more turn.
+    "codex-fork-parent": {
+      replies: [
+        { id: "resp_fx_forkparent_01", usage: codexUsage(4321, 1024, 45, 0), rate_limits: limits(20, 5),
+          output: [{ type: "function_call", id: "fc_fx_forkparent_01", call_id: "call_fx_forkparent_01",
+                     name: "exec_command", arguments: JSON.stringify({ cmd: "wc -l notes.txt" }) }] },
+        { id: "resp_fx_forkparent_02", usage: codexUsage(4400, 4096, 20, 0), rate_limits: limits(21, 5.5),
+          output: [{ type: "message", id: "msg_fx_forkparent_02", role: "assistant", status: "completed",
+                     content: [{ type: "output_text", text: "notes.txt has three lines.", annotations: [] }] }] },
+        { id: "resp_fx_codexfork_01", usage: codexUsage(9050, 8192, 33, 0), rate_limits: limits(23, 6),
+          output: [{ type: "message", id: "msg_fx_codexfork_01", role: "assistant", status: "completed",
+                     content: [{ type: "output_text", text: "The notes have seven words.", annotations: [] }] }] },
+      ],
+    },
     "codex-429": {
       replies: [
         { status: 429, id: "429", rate_limits: limits(100, 40),
@@ -491,7 +583,23 @@ const CODEX_SCENARIOS = [
   { name: "codex-tools", prompt: "[fixture:codex-tools] How many lines has notes.txt?" },
   // Codex gives up on the turn and exits with 1 after a usage-limit answer.
   { name: "codex-429", prompt: "[fixture:codex-429] Say hello.", exitCode: 1 },
+  // `codex exec fork <parent> <prompt>`: the parent's replies are its first two, the fork's the third.
+  { name: "codex-fork", script: "codex-fork-parent", prompt: "[fixture:codex-fork-parent] How many lines has notes.txt?",
+    fork: { prompt: "And how many words?", replies: 2 } },
 ];
+
+/** The session id of the one rollout under `sessions` (its file name ends with it). */
+function rolloutSessionId(sessions) {
+  const rollouts = filesUnder(sessions).filter((name) => name.endsWith(".jsonl"));
+  const match = rollouts.length === 1 ? /([0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12})\.jsonl$/.exec(rollouts[0])
+                                      : null;
+  return match ? { id: match[1], file: rollouts[0] } : null;
+}
+
+const codexTotals = (replies) => ({ input_tokens: sum(replies, "input_tokens"),
+                                    cached_tokens: sum(replies, "cached_tokens"),
+                                    output_tokens: sum(replies, "output_tokens"),
+                                    reasoning_tokens: sum(replies, "reasoning_tokens") });
 
 async function runCodex(scenario, cli, out, versions) {
   const box = throwAwayHome();
@@ -500,23 +608,44 @@ async function runCodex(scenario, cli, out, versions) {
   const codexHomeFolder = codexHome(box);
   const env = { ...box.env, CODEX_HOME: codexHomeFolder, STANDIN_API_KEY: "sk-fixture-0000",
                 OPENAI_API_KEY: "", RUST_LOG: "warn" };
-  const args = ["exec", "--skip-git-repo-check", "--dangerously-bypass-approvals-and-sandbox", scenario.prompt];
-  const result = await run(cli, args, { env, cwd: box.project });
+  const flags = ["--skip-git-repo-check", "--dangerously-bypass-approvals-and-sandbox"];
+  let result = await run(cli, ["exec", ...flags, scenario.prompt], { env, cwd: box.project });
+  const sessions = join(codexHomeFolder, "sessions");
+  let rollouts = null;
+  if (scenario.fork && result.code === 0) {
+    const parent = rolloutSessionId(sessions);
+    if (!parent) {
+      throw new Error(`${scenario.name}: no single rollout to fork`);
+    }
+    result = await run(cli, ["exec", ...flags, "fork", parent.id, scenario.fork.prompt], { env, cwd: box.project });
+    const fork = filesUnder(sessions).find((name) => name.endsWith(".jsonl") && name !== parent.file);
+    const sent = server.sent(scenario.script);
+    rollouts = {
+      parent: { session_id: parent.id, file: `sessions/${parent.file}`,
+                replies: sent.slice(0, scenario.fork.replies).map((reply) => reply.id),
+                totals: codexTotals(sent.slice(0, scenario.fork.replies)) },
+      fork: { session_id: fork ? /([0-9a-f-]{36})\.jsonl$/.exec(fork)?.[1] ?? null : null,
+              file: fork ? `sessions/${fork}` : null,
+              replies: sent.slice(scenario.fork.replies).map((reply) => reply.id),
+              totals: codexTotals(sent.slice(scenario.fork.replies)) },
+    };
+  }
   await server.close();
   const target = join(out, scenario.name);
   rmSync(target, { recursive: true, force: true });
-  const sessions = join(codexHomeFolder, "sessions");
   for (const file of filesUnder(sessions)) {
     keep(join(sessions, file), join(target, "sessions", file), box.home);
   }
-  const replies = server.sent(scenario.name);
+  const replies = server.sent(scenario.script ?? scenario.name);
   const manifest = {
     cli: "codex", version: versions.codex, made_by: "tools/agent-fixtures/make-fixtures.mjs", hand_written: false,
-    scenario: scenario.name, prompt: scenario.prompt, exit_code: result.code,
+    scenario: scenario.name, prompt: scenario.fork?.prompt ?? scenario.prompt,
+    ...(rollouts ? { parent_session_id: rollouts.parent.session_id, session_id: rollouts.fork.session_id, rollouts }
+                 : {}),
+    exit_code: result.code,
     replies: replies.map((reply) => ({ id: reply.id, http_status: reply.status ?? 200, usage: reply.usage ?? null,
                                        rate_limits: reply.rate_limits })),
-    totals: { input_tokens: sum(replies, "input_tokens"), cached_tokens: sum(replies, "cached_tokens"),
-              output_tokens: sum(replies, "output_tokens"), reasoning_tokens: sum(replies, "reasoning_tokens") },
+    totals: codexTotals(replies),
     side_requests: server.side(),
     files: filesUnder(target),
   };

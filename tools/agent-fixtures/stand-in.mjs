@@ -46,7 +46,10 @@ function anthropicTurn(body) {
   if (!name || !Array.isArray(body.tools) || body.tools.length === 0) {
     return null;
   }
-  return { name, index: messages.filter((message) => message.role === "assistant").length };
+  // Claude Code's /compact asks for a summary of the conversation so far, in a last user message of its own.
+  const last = messages[messages.length - 1];
+  const compacting = last?.role === "user" && /<summary>/.test(JSON.stringify(last.content ?? ""));
+  return { name, index: messages.filter((message) => message.role === "assistant").length, compacting };
 }
 
 function anthropicMessage(reply, model) {
@@ -164,20 +167,30 @@ function streamResponses(response, reply, model) {
 
 /**
  * Starts the stand-in on 127.0.0.1 and a random port. `scripts` maps a conversation's name to
- * `{ replies: [...], after(index) }` — `after` answers any turn past the scripted ones; a reply's `delay_ms` holds
+ * `{ replies: [...], after(index), summary }` — `after` answers any turn past the scripted ones, `summary` is the text
+ * a /compact request is answered with (not one of the conversation's replies); a reply's `delay_ms` holds
  * it back, to settle which of two threads is answered first, and a Messages reply with a `status` is that HTTP error
  * with `error` as its body. Returns
- * `{ port, close(), sent(name), side(), requests }`.
+ * `{ port, close(), sent(name), side(), compactions(), requests }`.
  */
 export async function startStandIn(scripts) {
   const sent = new Map();
   const requests = [];
   let sideCount = 0;
 
+  const compactions = [];
   const replyFor = (turn) => {
     const script = scripts[turn.name];
     if (!script) {
       return null;
+    }
+    if (turn.compacting && script.summary) {
+      // The summary the conversation goes on from: it names the conversation the turns after it are scripted by.
+      const reply = { id: `msg_compact_${String(compactions.length + 1).padStart(2, "0")}`,
+                      content: [{ type: "text", text: `<analysis>Fixture.</analysis>\n<summary>${script.summary}</summary>` }],
+                      stop_reason: "end_turn", usage: { input_tokens: 900, output_tokens: 40 } };
+      compactions.push(reply);
+      return reply;
     }
     const reply = script.replies[turn.index] ?? script.after?.(turn.index);
     if (reply) {
@@ -253,6 +266,7 @@ export async function startStandIn(scripts) {
     port: server.address().port,
     requests,
     sent: (name) => sent.get(name) ?? [],
+    compactions: () => compactions,
     side: () => sideCount,
     close: () => new Promise((resolve) => {
       server.closeAllConnections?.();
