@@ -294,15 +294,21 @@ QCoro::Task<bool> PortalTypist::post(QList<quint32> keysyms) {
     if (hold && hold->isHeld()) {
         co_await qCoro(hold.data(), &PortalHold::released, DictationController::longestRecording);
     }
-    if (!desktop || !(co_await desktop->start()) || !desktop) {
+    if (!desktop) {
         co_return false;
     }
-    for (const quint32 keysym : std::as_const(keysyms)) {
-        if (!desktop->notifyKeysym(keysym, true) || !desktop->notifyKeysym(keysym, false)) {
-            co_return false;
-        }
+    const bool started = co_await desktop->start();
+    if (!started || !desktop) {
+        co_return false;
     }
-    co_return true;
+    QList<std::pair<quint32, bool>> events;
+    events.reserve(keysyms.size() * 2);
+    for (const quint32 keysym : std::as_const(keysyms)) {
+        events.append({keysym, true});
+        events.append({keysym, false});
+    }
+    const bool sent = co_await desktop->notifyKeysyms(std::move(events));
+    co_return sent;
 }
 
 void PortalDictation::adapt(DictationController::Parts &parts, const Portals &portals, DebugLog *log) {
@@ -335,19 +341,23 @@ void PortalDictation::adapt(DictationController::Parts &parts, const Portals &po
 
 QCoro::Task<DictationAvailability>
 PortalDictation::availability(QDBusConnection bus, std::function<QCoro::Task<DictationAvailability>()> speech) {
-    if (!co_await platform::PortalGlobalShortcuts::offered(bus)) {
+    const bool shortcuts = co_await platform::PortalGlobalShortcuts::offered(bus);
+    if (!shortcuts) {
         co_return DictationAvailability::noShortcutPortal;
     }
-    if (!co_await platform::PortalRemoteDesktop::offeredVersion(bus)) {
+    const std::optional<uint> typing = co_await platform::PortalRemoteDesktop::offeredVersion(bus);
+    if (!typing) {
         co_return DictationAvailability::noTypingPortal;
     }
-    co_return co_await speech();
+    const DictationAvailability answer = co_await speech();
+    co_return answer;
 }
 
 QCoro::Task<PasteOutcome> PortalDictation::typeWhole(QString text, QPointer<platform::PortalRemoteDesktop> desktop,
                                                      std::shared_ptr<PortalTypist> typist,
                                                      std::function<void(QString)> copy, DebugLog *log) {
-    if (co_await typist->type(text)) {
+    const bool typed = co_await typist->type(text);
+    if (typed) {
         co_return PasteOutcome::pasted();
     }
     const bool declined = !desktop || desktop->wasDeclined();

@@ -2,9 +2,11 @@
 
 #include "platform/DesktopPortal.h"
 
+#include <QCoroDBusPendingCall>
 #include <QCoroSignal>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingReply>
 #include <QPointer>
 
 #include <xkbcommon/xkbcommon.h>
@@ -36,6 +38,11 @@ std::optional<quint32> PortalRemoteDesktop::keysymFor(char32_t codePoint) {
     }
     if (codePoint == U'\t') {
         return XKB_KEY_Tab;
+    }
+    // Control characters would reach the window as keys of their own (Escape, Delete), or as nothing.
+    if (codePoint < 0x20 || (codePoint >= 0x7f && codePoint < 0xa0) || (codePoint >= 0xd800 && codePoint < 0xe000) ||
+        codePoint > 0x10ffff) {
+        return std::nullopt;
     }
     const xkb_keysym_t keysym = xkb_utf32_to_keysym(codePoint);
     if (keysym == XKB_KEY_NoSymbol) {
@@ -122,15 +129,22 @@ QCoro::Task<bool> PortalRemoteDesktop::runStart() {
     co_return true;
 }
 
-bool PortalRemoteDesktop::notifyKeysym(quint32 keysym, bool pressed) {
-    if (!started_) {
-        return false;
+QCoro::Task<bool> PortalRemoteDesktop::notifyKeysyms(QList<std::pair<quint32, bool>> events) {
+    QPointer self(this);
+    for (const auto &[keysym, pressed] : std::as_const(events)) {
+        if (!self || !self->started_) {
+            co_return false;
+        }
+        QDBusMessage call = QDBusMessage::createMethodCall(DesktopPortal::service, DesktopPortal::path, interface,
+                                                           QStringLiteral("NotifyKeyboardKeysym"));
+        call << QVariant::fromValue(QDBusObjectPath(session_)) << QVariantMap() << int(keysym) << uint(pressed ? 1 : 0);
+        call.setAutoStartService(false);
+        const QDBusPendingReply<> reply = co_await bus_.asyncCall(call);
+        if (reply.isError()) {
+            co_return false;
+        }
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(DesktopPortal::service, DesktopPortal::path, interface,
-                                                       QStringLiteral("NotifyKeyboardKeysym"));
-    call << QVariant::fromValue(QDBusObjectPath(session_)) << QVariantMap() << int(keysym) << uint(pressed ? 1 : 0);
-    call.setAutoStartService(false);
-    return bus_.send(call);
+    co_return true;
 }
 
 void PortalRemoteDesktop::close() {

@@ -2,11 +2,13 @@
 
 #include <QCoroTask>
 #include <QDBusConnection>
+#include <QList>
 #include <QObject>
 #include <QString>
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace tarnwick::platform {
 
@@ -45,12 +47,15 @@ public:
     // The user (or the desktop) refused the latest start.
     bool wasDeclined() const { return declined_; }
 
-    // A press or release of `keysym`, queued on the bus in order; false when no session runs.
-    bool notifyKeysym(quint32 keysym, bool pressed);
+    // Presses and releases of keysyms (true for a press), in order; false when no session runs or the portal refused
+    // one, and then nothing after it is sent. The portal handles each call on a thread of its own, so the next one
+    // goes out only once the previous one was answered: sent at once, keys overtake each other.
+    QCoro::Task<bool> notifyKeysyms(QList<std::pair<quint32, bool>> events);
     void close();
 
     // The keysym that types `codePoint` (xkbcommon's mapping: Latin-1 as itself, others as 0x1000000 plus the code
-    // point, a few with names of their own); empty for a code point no keysym types (controls, lone surrogates).
+    // point, a few with names of their own), Return for a line break and Tab for a tab; empty for a code point no
+    // keysym types as text (other control characters, surrogates).
     static std::optional<quint32> keysymFor(char32_t codePoint);
 
 signals:
