@@ -84,6 +84,9 @@ QCoro::Task<void> bindShortcut(QPointer<platform::PortalGlobalShortcuts> shortcu
     DebugLog &out = log != nullptr ? *log : DebugLog::shared();
     if (!bound) {
         out.log(QStringLiteral("Dictation key: the desktop didn't bind ") + title);
+        if (shortcuts) {
+            shortcuts->close(); // the next start asks again
+        }
     } else if (bound->isEmpty()) {
         out.log(QStringLiteral("Dictation key: the desktop bound ") + title);
     } else {
@@ -127,7 +130,7 @@ PortalDictationKey::~PortalDictationKey() {
     for (const QMetaObject::Connection &connection : std::as_const(connections_)) {
         QObject::disconnect(connection);
     }
-    if (running_ && shortcuts_) {
+    if (shortcuts_) {
         shortcuts_->close();
     }
 }
@@ -148,7 +151,10 @@ void PortalDictationKey::start() {
         return;
     }
     running_ = true;
-    bind();
+    // The binding made before stays: a desktop may ask its user about every new one.
+    if (!shortcuts_ || !shortcuts_->isOpen() || bound_ != shortcut_) {
+        bind();
+    }
     log(QStringLiteral("Dictation key: listening for ") + title(shortcut_));
 }
 
@@ -157,9 +163,6 @@ void PortalDictationKey::stop() {
         return;
     }
     running_ = false;
-    if (shortcuts_) {
-        shortcuts_->close();
-    }
     cancelHold();
     log(QStringLiteral("Dictation key: stopped"));
 }
@@ -176,12 +179,10 @@ void PortalDictationKey::setShortcut(const DictationShortcut &shortcut) {
     }
     shortcut_ = shortcut;
     if (running_) {
-        // A session's shortcuts stay as first bound: the new one goes to a session of its own.
         cancelHold();
-        if (shortcuts_) {
-            shortcuts_->close();
-        }
         bind();
+    } else if (shortcuts_ && shortcuts_->isOpen()) {
+        shortcuts_->close(); // bound anew at the next start
     }
     log(QStringLiteral("Dictation key: shortcut is now ") + title(shortcut_));
 }
@@ -191,6 +192,10 @@ QString PortalDictationKey::title(const DictationShortcut &shortcut) const {
 }
 
 void PortalDictationKey::bind() {
+    if (shortcuts_ && shortcuts_->isOpen()) {
+        shortcuts_->close(); // a session's shortcuts stay as first bound
+    }
+    bound_ = shortcut_;
     fireAndForget(bindShortcut(shortcuts_, title(shortcut_), preferredTrigger(shortcut_), log_), log_);
 }
 

@@ -38,8 +38,9 @@ private:
 // The push-to-talk key of a Wayland session: the desktop's global shortcut (PortalGlobalShortcuts) bound under
 // "dictation" with the user's shortcut as its suggested trigger, Activated as the press and Deactivated as the
 // release, through the same hold rules as on X11. The desktop decides the key in the end (its settings may change
-// it), and tells nothing of other keys or clicks during the hold; Escape is the desktop's to handle. Main thread
-// only.
+// it), and tells nothing of other keys or clicks during the hold; Escape is the desktop's to handle. Stopping keeps
+// the binding (its signals are ignored meanwhile), since a desktop may ask its user about every new one; a new
+// shortcut is bound in a session of its own. Main thread only.
 class PortalDictationKey final : public DictationKey {
 public:
     static inline const QString shortcutId = QStringLiteral("dictation");
@@ -74,6 +75,7 @@ private:
     std::function<void()> onCommit_ = [] {};
     std::function<void()> onDiscard_ = [] {};
     DictationShortcut shortcut_ = DictationShortcut::defaultShortcut();
+    std::optional<DictationShortcut> bound_; // what the open session was asked to bind
     HoldDetector detector_;
     bool running_ = false;
     std::unique_ptr<platform::XkbKeymap> layout_; // US, for the shortcut's names

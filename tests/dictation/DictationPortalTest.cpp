@@ -144,13 +144,17 @@ TEST_F(PortalFixture, TheKeyBindsTheShortcutAndTakesTheDesktopsSignalsAsTheHold)
     ASSERT_TRUE(spinUntil([&] { return events.size() == 5; }));
     EXPECT_EQ(events.constLast(), "begin");
 
-    // Stopping during a hold discards it and closes the session.
-    const int closesBefore = portal->methods().count("Session.Close");
+    // Stopping during a hold discards it; the binding stays for the next start, which asks the desktop nothing.
+    const QStringList asked = portal->methods();
     key.stop();
     EXPECT_EQ(events.constLast(), "discard");
     EXPECT_FALSE(hold.isHeld());
-    EXPECT_FALSE(shortcuts.isOpen());
-    ASSERT_TRUE(spinUntil([&] { return portal->methods().count("Session.Close") == closesBefore + 1; }));
+    key.start();
+    ASSERT_TRUE(portal->release("dictation"));
+    ASSERT_TRUE(portal->press("dictation"));
+    ASSERT_TRUE(spinUntil([&] { return events.size() == 7; }));
+    EXPECT_EQ(events.constLast(), "begin");
+    EXPECT_EQ(portal->methods(), asked) << "no new session, no new binding";
 }
 
 TEST_F(PortalFixture, TypingSendsEveryCharacterAsItsKeysymThroughOneApprovedSession) {
