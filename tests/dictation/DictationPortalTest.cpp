@@ -214,6 +214,41 @@ TEST_F(PortalFixture, ADeclinedSessionTypesNothingAndLeavesTheWordsOnTheClipboar
     EXPECT_EQ(logCount("Dictation paste: the desktop didn't allow typing, left text on the clipboard"), 1);
 }
 
+TEST_F(PortalFixture, ALaterPortalKeepsTheApprovalThroughItsRestoreToken) {
+    startPortal({.frontendVersion2 = true});
+    QString kept;
+    platform::PortalRemoteDesktop desktop(portal->bus(),
+                                          {[&] { return kept; }, [&](const QString &token) { kept = token; }});
+    ASSERT_TRUE(runTask(desktop.start(), 60s)) << portal->logs().toStdString();
+    QJsonObject options = lastRequest(*portal, "RemoteDesktop.SelectDevices").value("options").toObject();
+    EXPECT_EQ(options.value("persist_mode").toInt(), 2) << "kept until the user revokes it";
+    EXPECT_FALSE(options.contains("restore_token")) << "none kept yet";
+    EXPECT_EQ(kept, "token-1");
+
+    // The next run offers the kept token, and keeps the new one: a token restores once.
+    desktop.close();
+    ASSERT_TRUE(runTask(desktop.start(), 60s));
+    options = lastRequest(*portal, "RemoteDesktop.SelectDevices").value("options").toObject();
+    EXPECT_EQ(options.value("restore_token").toString(), "token-1");
+    EXPECT_EQ(kept, "token-2");
+    PortalHold hold;
+    PortalTypist typist(desktop, hold);
+    EXPECT_TRUE(runTask(typist.type(QStringLiteral("ok")), 60s));
+    ASSERT_TRUE(spinUntil([&] { return typedText(portal->keysyms()) == "ok"; }));
+}
+
+TEST_F(PortalFixture, Debians116PortalIsAskedForNoPersistence) {
+    startPortal();
+    QStringList asked;
+    platform::PortalRemoteDesktop desktop(portal->bus(), {[&] {
+                                                              asked << "stored";
+                                                              return QString();
+                                                          },
+                                                          [&](const QString &) { asked << "keep"; }});
+    ASSERT_TRUE(runTask(desktop.start(), 60s)) << portal->logs().toStdString();
+    EXPECT_TRUE(asked.isEmpty()) << "version 1 keeps nothing: no token is offered or kept";
+}
+
 TEST(PortalAvailability, FollowsWhatTheDesktopsPortalOffers) {
     const struct {
         bool shortcuts;

@@ -33,6 +33,8 @@ public:
         bool shortcuts = true;      // the description lists GlobalShortcuts (GNOME 43's does not)
         bool typing = true;         // ... and RemoteDesktop
         bool declineTyping = false; // the user refuses the typing session
+        // No Debian frontend: the script stands in for a later one whose RemoteDesktop (version 2) keeps approvals.
+        bool frontendVersion2 = false;
     };
 
     static inline const QString backendName = QStringLiteral("org.freedesktop.impl.portal.desktop.tarnwicktest");
@@ -97,13 +99,21 @@ public:
         if (!connection_->isConnected()) {
             return;
         }
-        QStringList backendArguments{QStringLiteral(TARNWICK_PORTAL_BACKEND), backendName};
+        controlName_ = options.frontendVersion2 ? QStringLiteral("org.freedesktop.portal.Desktop") : backendName;
+        QStringList backendArguments{QStringLiteral(TARNWICK_PORTAL_BACKEND), controlName_};
         if (options.declineTyping) {
             backendArguments << QStringLiteral("--deny-remote-desktop");
         }
+        if (options.frontendVersion2) {
+            backendArguments << QStringLiteral("--as-frontend-v2");
+        }
         start(backend_, QStringLiteral("/usr/bin/python3"), backendArguments, environment,
               QStringLiteral("backend.log"));
-        if (!waitForName(backendName, backend_)) {
+        if (!waitForName(controlName_, backend_)) {
+            return;
+        }
+        if (options.frontendVersion2) {
+            ready_ = true;
             return;
         }
         start(portal_, frontend, {QStringLiteral("--verbose")}, environment, QStringLiteral("portal.log"));
@@ -231,7 +241,7 @@ private:
 
     QVariantList control(const QString &method, const QVariantList &arguments) {
         QDBusMessage call =
-            QDBusMessage::createMethodCall(backendName, QStringLiteral("/org/freedesktop/portal/desktop"),
+            QDBusMessage::createMethodCall(controlName_, QStringLiteral("/org/freedesktop/portal/desktop"),
                                            QStringLiteral("com.tarnwick.test.PortalBackend"), method);
         call.setArguments(arguments);
         return connection_->call(call, QDBus::Block, 30000).arguments();
@@ -241,6 +251,7 @@ private:
 
     QTemporaryDir dir_;
     QString address_;
+    QString controlName_;
     QProcess bus_;
     QProcess backend_;
     QProcess portal_;

@@ -9,6 +9,10 @@ lets the test press and release a bound shortcut through com.tarnwick.test.Porta
   Requests() -> s           every request so far as a JSON list of {"method": ..., ...}
   Keysyms() -> s            the keysyms of NotifyKeyboardKeysym as a JSON list of [keysym, state]
 
+With --as-frontend-v2 it stands in for a later frontend instead, on org.freedesktop.portal.Desktop itself: a
+RemoteDesktop of version 2 that takes persist_mode and restore_token and answers Start with a new restore token
+("token-1", "token-2", ...), as xdg-desktop-portal 1.16 cannot.
+
 Every RemoteDesktop Start stands for the desktop's approval dialog: the frontend of xdg-desktop-portal 1.16 keeps no
 approval across sessions (its RemoteDesktop is version 1, and it passes neither persist_mode nor restore_token on).
 """
@@ -187,10 +191,82 @@ class Backend(RemoteDesktopPart):
         return json.dumps(self.keysyms)
 
 
+FRONTEND = "org.freedesktop.portal.RemoteDesktop"
+
+
+class Request(dbus.service.Object):
+    @dbus.service.signal("org.freedesktop.portal.Request", signature="ua{sv}")
+    def Response(self, response, results):
+        pass
+
+
+class FrontendV2(dbus.service.Object):
+    """A later portal frontend's RemoteDesktop (version 2), answering every request at once."""
+
+    def __init__(self, bus):
+        super().__init__(bus, PATH)
+        self.bus = bus
+        self.requests = []
+        self.keysyms = []
+        self.tokens = 0
+        self.objects = []
+
+    def note(self, method, **fields):
+        entry = {"method": method}
+        entry.update({k: plain(v) for k, v in fields.items()})
+        self.requests.append(entry)
+
+    def answer(self, sender, options, results):
+        path = "%s/request/%s/%s" % (PATH, sender[1:].replace(".", "_"), options["handle_token"])
+        request = Request(self.bus, path)
+        self.objects.append(request)
+        GLib.idle_add(lambda: request.Response(dbus.UInt32(0), dbus.Dictionary(results, signature="sv")) and False)
+        return dbus.ObjectPath(path)
+
+    @dbus.service.method(FRONTEND, in_signature="a{sv}", out_signature="o", sender_keyword="sender")
+    def CreateSession(self, options, sender=None):
+        self.note("RemoteDesktop.CreateSession", options=options)
+        session = "%s/session/%s/%s" % (PATH, sender[1:].replace(".", "_"), options["session_handle_token"])
+        return self.answer(sender, options, {"session_handle": dbus.String(session)})
+
+    @dbus.service.method(FRONTEND, in_signature="oa{sv}", out_signature="o", sender_keyword="sender")
+    def SelectDevices(self, session, options, sender=None):
+        self.note("RemoteDesktop.SelectDevices", session=session, options=options)
+        return self.answer(sender, options, {})
+
+    @dbus.service.method(FRONTEND, in_signature="osa{sv}", out_signature="o", sender_keyword="sender")
+    def Start(self, session, parent_window, options, sender=None):
+        self.tokens += 1
+        self.note("RemoteDesktop.Start", session=session)
+        return self.answer(sender, options, {"devices": dbus.UInt32(1),
+                                             "restore_token": dbus.String("token-%d" % self.tokens)})
+
+    @dbus.service.method(FRONTEND, in_signature="oa{sv}iu", out_signature="")
+    def NotifyKeyboardKeysym(self, session, options, keysym, state):
+        self.keysyms.append([int(keysym), int(state)])
+
+    @dbus.service.method(PROPERTIES, in_signature="ss", out_signature="v")
+    def Get(self, interface, name):
+        if interface == FRONTEND and name == "version":
+            return dbus.UInt32(2)
+        raise dbus.exceptions.DBusException("no such property", name="org.freedesktop.DBus.Error.InvalidArgs")
+
+    @dbus.service.method(CONTROL, in_signature="", out_signature="s")
+    def Requests(self):
+        return json.dumps(self.requests)
+
+    @dbus.service.method(CONTROL, in_signature="", out_signature="s")
+    def Keysyms(self):
+        return json.dumps(self.keysyms)
+
+
 def main():
     DBusGMainLoop(set_as_default=True)
     bus = dbus.SessionBus()
-    backend = Backend(bus, "--deny-remote-desktop" in sys.argv[2:])
+    if "--as-frontend-v2" in sys.argv[2:]:
+        backend = FrontendV2(bus)
+    else:
+        backend = Backend(bus, "--deny-remote-desktop" in sys.argv[2:])
     name = dbus.service.BusName(sys.argv[1], bus, do_not_queue=True)
     print("ready", flush=True)
     GLib.MainLoop().run()
