@@ -111,24 +111,6 @@ private:
     DictationHotkey key_;
 };
 
-class LiveStreamer final : public DictationStreamer {
-public:
-    LiveStreamer(platform::X11Keyboard *keyboard, DebugLog *log)
-        : typist_(keyboard)
-        , streamer_(typist_, KeyEventTypist::checks(keyboard), log) {}
-
-    void begin() override { streamer_.begin(); }
-    void update(const QString &text) override { streamer_.update(text); }
-    QCoro::Task<std::optional<TextStreamer::Stopped>> finish(QString text) override {
-        return streamer_.finish(std::move(text));
-    }
-    QCoro::Task<void> undo() override { return streamer_.undo(); }
-
-private:
-    KeyEventTypist typist_;
-    TextStreamer streamer_;
-};
-
 } // namespace
 
 DictationController::Timing DictationController::steadyTiming() {
@@ -174,7 +156,8 @@ DictationController::Parts DictationController::liveParts(platform::Preferences 
     return Parts{
         std::make_unique<LiveEngine>(preferences, std::move(backend), clock),
         std::make_unique<LiveKey>(keyboard, activity, log),
-        std::make_unique<LiveStreamer>(keyboard, log),
+        std::make_unique<TypingStreamer>(std::make_shared<KeyEventTypist>(keyboard), KeyEventTypist::checks(keyboard),
+                                         log),
         std::move(system),
         steadyTiming(),
     };

@@ -46,33 +46,15 @@ const platform::XkbKeymap *usLayout() {
     return layout.get();
 }
 
-// The typing of a Wayland session: the streamer over the portal's typist. Which window has the focus is the
-// compositor's secret, and no password prompt can be told from a field: neither check ever stops the typing.
-class PortalStreamer final : public DictationStreamer {
-public:
-    PortalStreamer(std::shared_ptr<PortalTypist> typist, DebugLog *log)
-        : typist_(std::move(typist))
-        , streamer_(*typist_, checks(), log) {}
-
-    static TextStreamer::Checks checks() {
-        return TextStreamer::Checks{
-            [] { return std::optional<qint64>(0); },
-            [] { return true; },
-            [] { return false; },
-        };
-    }
-
-    void begin() override { streamer_.begin(); }
-    void update(const QString &text) override { streamer_.update(text); }
-    QCoro::Task<std::optional<TextStreamer::Stopped>> finish(QString text) override {
-        return streamer_.finish(std::move(text));
-    }
-    QCoro::Task<void> undo() override { return streamer_.undo(); }
-
-private:
-    std::shared_ptr<PortalTypist> typist_;
-    TextStreamer streamer_;
-};
+// The checks of typing in a Wayland session: which window has the focus is the compositor's secret, and no password
+// prompt can be told from a field, so neither ever stops the typing.
+TextStreamer::Checks waylandChecks() {
+    return TextStreamer::Checks{
+        [] { return std::optional<qint64>(0); },
+        [] { return true; },
+        [] { return false; },
+    };
+}
 
 QCoro::Task<void> bindShortcut(QPointer<platform::PortalGlobalShortcuts> shortcuts, QString title, QString trigger,
                                DebugLog *log) {
@@ -319,7 +301,7 @@ QCoro::Task<bool> PortalTypist::post(QList<quint32> keysyms) {
 void PortalDictation::adapt(DictationController::Parts &parts, const Portals &portals, DebugLog *log) {
     auto typist = std::make_shared<PortalTypist>(*portals.typing, *portals.hold);
     parts.key = std::make_unique<PortalDictationKey>(*portals.shortcuts, *portals.hold, parts.timing.seconds, log);
-    parts.streamer = std::make_unique<PortalStreamer>(typist, log);
+    parts.streamer = std::make_unique<TypingStreamer>(typist, waylandChecks(), log);
     QPointer<platform::PortalRemoteDesktop> desktop(portals.typing);
     const QDBusConnection bus = portals.bus;
     auto speech = parts.system.availability;

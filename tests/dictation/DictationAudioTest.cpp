@@ -423,6 +423,19 @@ private:
     QStringList &finals_;
 };
 
+// The controller over `parts`, noting what it hands to the paste and the final texts it hands to the typing.
+std::unique_ptr<DictationController> notingController(platform::Preferences &preferences,
+                                                      DictationController::Parts parts, QStringList &pasted,
+                                                      QStringList &finals) {
+    auto livePaste = parts.system.paste;
+    parts.system.paste = [&pasted, livePaste](QString text) {
+        pasted << text;
+        return livePaste(std::move(text));
+    };
+    parts.streamer = std::make_unique<NotingStreamer>(std::move(parts.streamer), finals);
+    return std::make_unique<DictationController>(preferences, std::move(parts), 2500ms);
+}
+
 struct Dictation : PulseFixture {
     static constexpr quint8 rightControl = 105; // the default key
 
@@ -457,14 +470,8 @@ struct Dictation : PulseFixture {
     }
 
     void startDictation() {
-        DictationController::Parts parts = DictationController::liveParts(preferences, keyboard.get(), nullptr, clock);
-        auto livePaste = parts.system.paste;
-        parts.system.paste = [this, livePaste](QString text) {
-            pasted << text;
-            return livePaste(std::move(text));
-        };
-        parts.streamer = std::make_unique<NotingStreamer>(std::move(parts.streamer), finals);
-        controller = std::make_unique<DictationController>(preferences, std::move(parts), 2500ms);
+        controller = notingController(
+            preferences, DictationController::liveParts(preferences, keyboard.get(), nullptr, clock), pasted, finals);
         hud = std::make_unique<DictationHUD>(controller.get());
         QObject::connect(hud.get(), &DictationHUD::contentChanged, [this] {
             if (captions.isEmpty() || captions.constLast() != hud->caption())
@@ -634,13 +641,7 @@ struct WaylandDictation : PulseFixture {
         hold = std::make_unique<PortalHold>();
         DictationController::Parts parts = DictationController::liveParts(preferences, nullptr, nullptr, clock);
         PortalDictation::adapt(parts, {shortcuts.get(), typing.get(), hold.get(), portal->bus()});
-        auto livePaste = parts.system.paste;
-        parts.system.paste = [this, livePaste](QString text) {
-            pasted << text;
-            return livePaste(std::move(text));
-        };
-        parts.streamer = std::make_unique<NotingStreamer>(std::move(parts.streamer), finals);
-        controller = std::make_unique<DictationController>(preferences, std::move(parts), 2500ms);
+        controller = notingController(preferences, std::move(parts), pasted, finals);
         QObject::connect(controller.get(), &DictationController::levelChanged, [this] {
             if (controller->state().kind == DictationController::State::Kind::listening)
                 levels.push_back(controller->level());

@@ -50,6 +50,30 @@ def plain(value):
     return str(value)
 
 
+class Recorder(dbus.service.Object):
+    """Notes what it is asked and hands it to the test."""
+
+    def __init__(self, bus):
+        super().__init__(bus, PATH)
+        self.bus = bus
+        self.requests = []
+        self.keysyms = []
+        self.objects = []
+
+    def note(self, method, **fields):
+        entry = {"method": method}
+        entry.update({k: plain(v) for k, v in fields.items()})
+        self.requests.append(entry)
+
+    @dbus.service.method(CONTROL, in_signature="", out_signature="s")
+    def Requests(self):
+        return json.dumps(self.requests)
+
+    @dbus.service.method(CONTROL, in_signature="", out_signature="s")
+    def Keysyms(self):
+        return json.dumps(self.keysyms)
+
+
 class Session(dbus.service.Object):
     """The backend's side of a session, which the frontend closes."""
 
@@ -63,7 +87,7 @@ class Session(dbus.service.Object):
         self.remove_from_connection()
 
 
-class RemoteDesktopPart(dbus.service.Object):
+class RemoteDesktopPart(Recorder):
     """RemoteDesktop; a base of the backend because both interfaces have a CreateSession, which python-dbus tells
     apart only on classes of their own."""
 
@@ -98,21 +122,12 @@ class RemoteDesktopPart(dbus.service.Object):
 
 class Backend(RemoteDesktopPart):
     def __init__(self, bus, deny_remote_desktop):
-        super().__init__(bus, PATH)
-        self.bus = bus
+        super().__init__(bus)
         self.deny = deny_remote_desktop
-        self.requests = []
-        self.keysyms = []
         self.bound = {}  # shortcut id -> newest session handle that bound it
-        self.objects = []
 
     def export_session(self, path):
         self.objects.append(Session(self.bus, path, self))
-
-    def note(self, method, **fields):
-        entry = {"method": method}
-        entry.update({k: plain(v) for k, v in fields.items()})
-        self.requests.append(entry)
 
     # GlobalShortcuts
 
@@ -166,29 +181,20 @@ class Backend(RemoteDesktopPart):
 
     # The test's side.
 
-    @dbus.service.method(CONTROL, in_signature="s", out_signature="b")
-    def Press(self, shortcut_id):
+    def fire(self, signal, shortcut_id):
         session = self.bound.get(str(shortcut_id))
         if session is None:
             return False
-        self.Activated(session, shortcut_id, dbus.UInt64(0), dbus.Dictionary({}, signature="sv"))
+        signal(session, shortcut_id, dbus.UInt64(0), dbus.Dictionary({}, signature="sv"))
         return True
+
+    @dbus.service.method(CONTROL, in_signature="s", out_signature="b")
+    def Press(self, shortcut_id):
+        return self.fire(self.Activated, shortcut_id)
 
     @dbus.service.method(CONTROL, in_signature="s", out_signature="b")
     def Release(self, shortcut_id):
-        session = self.bound.get(str(shortcut_id))
-        if session is None:
-            return False
-        self.Deactivated(session, shortcut_id, dbus.UInt64(0), dbus.Dictionary({}, signature="sv"))
-        return True
-
-    @dbus.service.method(CONTROL, in_signature="", out_signature="s")
-    def Requests(self):
-        return json.dumps(self.requests)
-
-    @dbus.service.method(CONTROL, in_signature="", out_signature="s")
-    def Keysyms(self):
-        return json.dumps(self.keysyms)
+        return self.fire(self.Deactivated, shortcut_id)
 
 
 FRONTEND = "org.freedesktop.portal.RemoteDesktop"
@@ -200,21 +206,12 @@ class Request(dbus.service.Object):
         pass
 
 
-class FrontendV2(dbus.service.Object):
+class FrontendV2(Recorder):
     """A later portal frontend's RemoteDesktop (version 2), answering every request at once."""
 
     def __init__(self, bus):
-        super().__init__(bus, PATH)
-        self.bus = bus
-        self.requests = []
-        self.keysyms = []
+        super().__init__(bus)
         self.tokens = 0
-        self.objects = []
-
-    def note(self, method, **fields):
-        entry = {"method": method}
-        entry.update({k: plain(v) for k, v in fields.items()})
-        self.requests.append(entry)
 
     def answer(self, sender, options, results):
         path = "%s/request/%s/%s" % (PATH, sender[1:].replace(".", "_"), options["handle_token"])
@@ -250,14 +247,6 @@ class FrontendV2(dbus.service.Object):
         if interface == FRONTEND and name == "version":
             return dbus.UInt32(2)
         raise dbus.exceptions.DBusException("no such property", name="org.freedesktop.DBus.Error.InvalidArgs")
-
-    @dbus.service.method(CONTROL, in_signature="", out_signature="s")
-    def Requests(self):
-        return json.dumps(self.requests)
-
-    @dbus.service.method(CONTROL, in_signature="", out_signature="s")
-    def Keysyms(self):
-        return json.dumps(self.keysyms)
 
 
 def main():
