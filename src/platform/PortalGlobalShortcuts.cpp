@@ -124,6 +124,9 @@ QCoro::Task<std::optional<QString>> PortalGlobalShortcuts::bind(QString id, QStr
             closeSession(bus_, session);
         } else {
             session_ = session;
+            // The desktop may end the session (its shortcut settings, a restart): then the next bind opens another.
+            bus_.connect(DesktopPortal::service, session_, QStringLiteral("org.freedesktop.portal.Session"),
+                         QStringLiteral("Closed"), this, SLOT(sessionClosed()));
         }
     }
     const QVariantList arguments = bindArguments(session_, id, description, preferredTrigger);
@@ -140,7 +143,19 @@ void PortalGlobalShortcuts::close() {
     if (session_.isEmpty()) {
         return;
     }
+    forget();
     closeSession(bus_, session_);
+    session_.clear();
+}
+
+void PortalGlobalShortcuts::forget() {
+    bus_.disconnect(DesktopPortal::service, session_, QStringLiteral("org.freedesktop.portal.Session"),
+                    QStringLiteral("Closed"), this, SLOT(sessionClosed()));
+}
+
+void PortalGlobalShortcuts::sessionClosed() {
+    ++generation_;
+    forget();
     session_.clear();
 }
 

@@ -31,6 +31,7 @@ public:
     QCoro::Task<std::optional<QString>> bind(QString id, QString description, QString preferredTrigger);
     // Closes the session: no shortcut of it fires any more.
     void close();
+    // Whether a session is open: made, and closed neither here nor by the desktop.
     bool isOpen() const { return !session_.isEmpty(); }
 
 signals:
@@ -40,8 +41,11 @@ signals:
 private slots:
     void portalActivated(const QDBusMessage &message);
     void portalDeactivated(const QDBusMessage &message);
+    void sessionClosed();
 
 private:
+    void forget();
+
     QDBusConnection bus_;
     QString session_;
     quint64 generation_ = 0; // a bind begun before a close must not reopen

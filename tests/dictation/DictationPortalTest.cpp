@@ -157,6 +157,32 @@ TEST_F(PortalFixture, TheKeyBindsTheShortcutAndTakesTheDesktopsSignalsAsTheHold)
     EXPECT_EQ(portal->methods(), asked) << "no new session, no new binding";
 }
 
+TEST_F(PortalFixture, ASessionTheDesktopEndedIsOpenedAgainAtTheNextStart) {
+    startPortal();
+    platform::PortalGlobalShortcuts shortcuts(portal->bus());
+    platform::PortalRemoteDesktop desktop(portal->bus());
+    PortalHold hold;
+    double now = 100;
+    PortalDictationKey key(shortcuts, hold, [&] { return now; });
+    QStringList events;
+    key.setCallbacks([&] { events << "begin"; }, [&] { events << "commit"; }, [&] { events << "discard"; });
+    key.start();
+    ASSERT_TRUE(spinUntil([&] { return shortcuts.isOpen(); }));
+    ASSERT_TRUE(runTask(desktop.start(), 60s));
+
+    portal->endSessions();
+    ASSERT_TRUE(spinUntil([&] { return !shortcuts.isOpen() && !desktop.isStarted(); }))
+        << "both learn it from the desktop";
+    key.stop();
+    key.start();
+    ASSERT_TRUE(spinUntil([&] { return portal->methods().count("GlobalShortcuts.BindShortcuts") == 2; }))
+        << "bound anew";
+    EXPECT_TRUE(shortcuts.isOpen());
+    ASSERT_TRUE(portal->press("dictation"));
+    ASSERT_TRUE(spinUntil([&] { return events.size() == 1; }));
+    EXPECT_EQ(events.constFirst(), "begin");
+}
+
 TEST_F(PortalFixture, TypingSendsEveryCharacterAsItsKeysymThroughOneApprovedSession) {
     startPortal();
     platform::PortalRemoteDesktop desktop(portal->bus());

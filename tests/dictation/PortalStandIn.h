@@ -143,6 +143,8 @@ public:
     // The desktop's Activated and Deactivated of the newest session that bound `id`; false when none bound it.
     bool press(const QString &id) { return control(QStringLiteral("Press"), {id}).value(0).toBool(); }
     bool release(const QString &id) { return control(QStringLiteral("Release"), {id}).value(0).toBool(); }
+    // The desktop ends every session it made (its user revoked them).
+    void endSessions() { control(QStringLiteral("EndSessions"), {}); }
     // What the backend was asked, in order: {"method": "RemoteDesktop.Start", ...}.
     QJsonArray requests() { return json(control(QStringLiteral("Requests"), {}).value(0).toString()); }
     QStringList methods() {

@@ -75,16 +75,28 @@ class Recorder(dbus.service.Object):
 
 
 class Session(dbus.service.Object):
-    """The backend's side of a session, which the frontend closes."""
+    """The backend's side of a session, which the frontend closes, or the desktop ends (Closed)."""
 
     def __init__(self, bus, path, backend):
         super().__init__(bus, path)
         self.backend = backend
+        self.open = True
 
     @dbus.service.method("org.freedesktop.impl.portal.Session", in_signature="", out_signature="")
     def Close(self):
         self.backend.note("Session.Close", session=self.__dbus_object_path__)
+        self.open = False
         self.remove_from_connection()
+
+    @dbus.service.signal("org.freedesktop.impl.portal.Session", signature="")
+    def Closed(self):
+        pass
+
+    def end(self):
+        if self.open:
+            self.open = False
+            self.Closed()
+            self.remove_from_connection()
 
 
 class RemoteDesktopPart(Recorder):
@@ -187,6 +199,12 @@ class Backend(RemoteDesktopPart):
             return False
         signal(session, shortcut_id, dbus.UInt64(0), dbus.Dictionary({}, signature="sv"))
         return True
+
+    @dbus.service.method(CONTROL, in_signature="", out_signature="")
+    def EndSessions(self):
+        """The desktop ends every session, as when its user revokes them."""
+        for session in self.objects:
+            session.end()
 
     @dbus.service.method(CONTROL, in_signature="s", out_signature="b")
     def Press(self, shortcut_id):
