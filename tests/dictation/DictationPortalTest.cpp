@@ -60,6 +60,22 @@ QCoro::Task<DictationAvailability> speechAvailable() {
     co_return DictationAvailability::available;
 }
 
+// The key over the portal's shortcuts, noting its callbacks; the hold's clock is `now`.
+struct KeyRig {
+    explicit KeyRig(const QDBusConnection &bus)
+        : shortcuts(bus)
+        , key(shortcuts, hold, [this] { return now; }) {
+        key.setCallbacks([this] { events << "begin"; }, [this] { events << "commit"; },
+                         [this] { events << "discard"; });
+    }
+
+    platform::PortalGlobalShortcuts shortcuts;
+    PortalHold hold;
+    double now = 100;
+    QStringList events;
+    PortalDictationKey key;
+};
+
 struct PortalFixture : ::testing::Test {
     std::unique_ptr<PortalStandIn> portal;
 
@@ -96,12 +112,8 @@ TEST(PortalTrigger, IsTheShortcutInTheShortcutsSpecificationsForm) {
 
 TEST_F(PortalFixture, TheKeyBindsTheShortcutAndTakesTheDesktopsSignalsAsTheHold) {
     startPortal();
-    platform::PortalGlobalShortcuts shortcuts(portal->bus());
-    PortalHold hold;
-    double now = 100;
-    PortalDictationKey key(shortcuts, hold, [&] { return now; });
-    QStringList events;
-    key.setCallbacks([&] { events << "begin"; }, [&] { events << "commit"; }, [&] { events << "discard"; });
+    KeyRig rig(portal->bus());
+    auto &[shortcuts, hold, now, events, key] = rig;
     key.start();
     ASSERT_TRUE(spinUntil([&] { return portal->methods().contains("GlobalShortcuts.BindShortcuts"); }))
         << portal->logs().toStdString();
@@ -159,13 +171,9 @@ TEST_F(PortalFixture, TheKeyBindsTheShortcutAndTakesTheDesktopsSignalsAsTheHold)
 
 TEST_F(PortalFixture, ASessionTheDesktopEndedIsOpenedAgainAtTheNextStart) {
     startPortal();
-    platform::PortalGlobalShortcuts shortcuts(portal->bus());
+    KeyRig rig(portal->bus());
+    auto &[shortcuts, hold, now, events, key] = rig;
     platform::PortalRemoteDesktop desktop(portal->bus());
-    PortalHold hold;
-    double now = 100;
-    PortalDictationKey key(shortcuts, hold, [&] { return now; });
-    QStringList events;
-    key.setCallbacks([&] { events << "begin"; }, [&] { events << "commit"; }, [&] { events << "discard"; });
     key.start();
     ASSERT_TRUE(spinUntil([&] { return shortcuts.isOpen(); }));
     ASSERT_TRUE(runTask(desktop.start(), 60s));
