@@ -46,6 +46,9 @@ packages=(
     sox espeak-ng sound-theme-freedesktop
     # the dictation tests' private sound server (a pipe source fed with synthesised speech)
     pulseaudio pulseaudio-utils
+    # dictation in a Wayland session: the tests run Debian's desktop portal frontend (1.16) before a stand-in
+    # backend of their own
+    xdg-desktop-portal
     # the dictation end-to-end tests' GTK 3 window with a menu bar (a few lines of Python), and setxkbmap for the
     # layouts they type and press chords on
     python3-gi gir1.2-gtk-3.0 x11-xkb-utils

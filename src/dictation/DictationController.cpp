@@ -111,24 +111,6 @@ private:
     DictationHotkey key_;
 };
 
-class LiveStreamer final : public DictationStreamer {
-public:
-    LiveStreamer(platform::X11Keyboard *keyboard, DebugLog *log)
-        : typist_(keyboard)
-        , streamer_(typist_, KeyEventTypist::checks(keyboard), log) {}
-
-    void begin() override { streamer_.begin(); }
-    void update(const QString &text) override { streamer_.update(text); }
-    QCoro::Task<std::optional<TextStreamer::Stopped>> finish(QString text) override {
-        return streamer_.finish(std::move(text));
-    }
-    QCoro::Task<void> undo() override { return streamer_.undo(); }
-
-private:
-    KeyEventTypist typist_;
-    TextStreamer streamer_;
-};
-
 } // namespace
 
 DictationController::Timing DictationController::steadyTiming() {
@@ -174,7 +156,8 @@ DictationController::Parts DictationController::liveParts(platform::Preferences 
     return Parts{
         std::make_unique<LiveEngine>(preferences, std::move(backend), clock),
         std::make_unique<LiveKey>(keyboard, activity, log),
-        std::make_unique<LiveStreamer>(keyboard, log),
+        std::make_unique<TypingStreamer>(std::make_shared<KeyEventTypist>(keyboard), KeyEventTypist::checks(keyboard),
+                                         log),
         std::move(system),
         steadyTiming(),
     };
@@ -866,6 +849,10 @@ QString DictationController::availabilityName(DictationAvailability availability
         return QStringLiteral("unsupportedMac");
     case DictationAvailability::unsupportedLanguage:
         return QStringLiteral("unsupportedLanguage");
+    case DictationAvailability::noShortcutPortal:
+        return QStringLiteral("noShortcutPortal");
+    case DictationAvailability::noTypingPortal:
+        return QStringLiteral("noTypingPortal");
     }
     return {};
 }
@@ -878,10 +865,18 @@ std::optional<QString> DictationController::availabilityText(const std::optional
     switch (*availability) {
     case DictationAvailability::unsupportedMac:
         return first +
-               QStringLiteral(" It needs an X11 session to hear the shortcut and type into other apps, and this "
-                              "session has none.");
+               QStringLiteral(" It needs an X11 or Wayland session to hear the shortcut and type into other apps, "
+                              "and this session is neither.");
     case DictationAvailability::unsupportedLanguage:
         return first + QStringLiteral(" The on-device speech model doesn't support this computer's language yet.");
+    case DictationAvailability::noShortcutPortal:
+        return first + QStringLiteral(" This Wayland desktop can't watch a shortcut in other apps (GNOME 43 can't), so "
+                                      "dictation works here only in an X11 session, or on KDE Plasma 5.27 or GNOME "
+                                      "48 and later.");
+    case DictationAvailability::noTypingPortal:
+        return first + QStringLiteral(" This Wayland desktop can't type into other apps for Tarnwick, so dictation "
+                                      "works here only in an X11 session, or on a desktop whose portal offers remote "
+                                      "desktop input, as KDE Plasma and GNOME do.");
     case DictationAvailability::needsMacOS26: // never found here: no system update can bring dictation
     case DictationAvailability::available:
         break;

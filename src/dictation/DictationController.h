@@ -70,6 +70,25 @@ public:
     virtual QCoro::Task<void> undo() = 0;
 };
 
+// The live DictationStreamer: a TextStreamer over a typist (XTest's on X11, the desktop portal's on Wayland).
+class TypingStreamer final : public DictationStreamer {
+public:
+    TypingStreamer(std::shared_ptr<TextStreamTypist> typist, TextStreamer::Checks checks, DebugLog *log = nullptr)
+        : typist_(std::move(typist))
+        , streamer_(*typist_, std::move(checks), log) {}
+
+    void begin() override { streamer_.begin(); }
+    void update(const QString &text) override { streamer_.update(text); }
+    QCoro::Task<std::optional<TextStreamer::Stopped>> finish(QString text) override {
+        return streamer_.finish(std::move(text));
+    }
+    QCoro::Task<void> undo() override { return streamer_.undo(); }
+
+private:
+    std::shared_ptr<TextStreamTypist> typist_;
+    TextStreamer streamer_;
+};
+
 // The spine of push-to-talk dictation: turns the key's hold into one recording at a time, decides whether the
 // words are typed while the user speaks or pasted on release, and publishes what the listening panel and the
 // settings rows show. Every wait runs in a main-thread task; the engine's operations run one after another

@@ -3,6 +3,7 @@
 #include "dictation/DictationLanguage.h"
 #include "dictation/DictationTranscriptionSession.h"
 #include "platform/Clock.h"
+#include "platform/DisplaySession.h"
 #include "platform/Preferences.h"
 #include "platform/X11Keyboard.h"
 #include "service/DebugLog.h"
@@ -39,7 +40,11 @@ class PocketSphinxBackend final : public DictationSpeechBackend {
 public:
     explicit PocketSphinxBackend(QString root)
         : root_(std::move(root)) {}
-    bool isAvailable() override { return platform::X11Keyboard::isAvailable(); }
+    // X11 with its input extensions, or a Wayland session, whose desktop portals decide (PortalDictation).
+    bool isAvailable() override {
+        return platform::X11Keyboard::isAvailable() ||
+               platform::DisplaySession::currentKind() == platform::DisplaySession::Kind::wayland;
+    }
     QStringList supportedLocales() override { return PocketSphinxModels::installedLocales(root_); }
     DictationAssetInventory &inventory() override { return inventory_; }
     std::optional<DictationAudioFormat> bestAudioFormat(const QString &) override {

@@ -39,7 +39,16 @@ struct DictationModelState {
     }
 };
 
-enum class DictationAvailability { available, needsMacOS26, unsupportedMac, unsupportedLanguage };
+// noShortcutPortal and noTypingPortal: a Wayland session whose desktop portal cannot watch a shortcut in every
+// application, or cannot type into one.
+enum class DictationAvailability {
+    available,
+    needsMacOS26,
+    unsupportedMac,
+    unsupportedLanguage,
+    noShortcutPortal,
+    noTypingPortal
+};
 
 // The speech models' installation: which are installed, which languages hold a reservation, and the
 // request that downloads one. The packaged models are simply there: the live inventory finds every

@@ -82,6 +82,12 @@ QString XkbKeymap::text(quint32 keycode, quint32 level) const {
     return QString::fromUtf8(buffer.data(), length - 1);
 }
 
+QString XkbKeymap::keysymName(quint32 keysym) {
+    std::array<char, 64> name{};
+    const int length = xkb_keysym_get_name(keysym, name.data(), name.size());
+    return length > 0 ? QString::fromLatin1(name.data()) : QString();
+}
+
 std::optional<quint32> XkbKeymap::keycodeForKeysym(quint32 wanted) const {
     const xkb_keycode_t last = xkb_keymap_max_keycode(keymap_);
     for (xkb_keycode_t code = xkb_keymap_min_keycode(keymap_); code <= last; ++code) {

@@ -35,6 +35,8 @@ public:
     std::optional<quint32> keysym(quint32 keycode, quint32 level = 0) const;
     // The text of that keysym (UTF-8 decoded), empty when it gives none (modifiers, function keys).
     QString text(quint32 keycode, quint32 level = 0) const;
+    // xkbcommon's name of `keysym` ("k", "F5", "Control_R"), empty for none.
+    static QString keysymName(quint32 keysym);
     // The first key, in key-code order, whose level-1 keysym is `keysym`.
     std::optional<quint32> keycodeForKeysym(quint32 keysym) const;
 

@@ -76,6 +76,9 @@ inline constexpr PreferenceKey cloudSessionsKeyId{QLatin1String("cloudSessionsKe
 inline constexpr PreferenceKey crewInMenuBar{QLatin1String("crewInMenuBar"), Type::boolean, Rule::booleanOrDefault,
                                              true};
 // The disk alert's switch, and whether it was given for the pile of leftovers there is now.
+// The restore token of the desktop portal's typing session in a Wayland session, so its user approves once.
+inline constexpr PreferenceKey dictationTypingRestoreToken{QLatin1String("dictationTypingRestoreToken"), Type::string,
+                                                           Rule::storedOrNone};
 inline constexpr PreferenceKey diskAlertEnabled{QLatin1String("diskAlertEnabled"), Type::boolean,
                                                 Rule::booleanOrDefault, false};
 inline constexpr PreferenceKey diskAlertNotified{QLatin1String("diskAlertNotified"), Type::boolean,
@@ -130,13 +133,14 @@ inline constexpr PreferenceKey townInvitesEnabled{QLatin1String("townInvitesEnab
                                                   Rule::booleanOrDefault, true};
 
 // Every key above, in the order of their names.
-inline constexpr std::array<const PreferenceKey *, 28> all = {
+inline constexpr std::array<const PreferenceKey *, 29> all = {
     &awakeSettings,
     &claudeSignInLedger,
     &claudeSignInAlertsEnabled,
     &cloudSessionsIncludeRepository,
     &cloudSessionsKeyId,
     &crewInMenuBar,
+    &dictationTypingRestoreToken,
     &diskAlertEnabled,
     &diskAlertNotified,
     &diskHideUnder50MB,

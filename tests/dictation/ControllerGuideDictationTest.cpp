@@ -57,15 +57,22 @@ TEST(ControllerGuideDictation, ReadsTheController) {
 }
 
 TEST(ControllerGuideDictation, AMachineWithoutDictationGivesTheReason) {
-    ControllerRig rig;
-    rig.system.available = DictationAvailability::unsupportedMac;
-    ControllerGuideDictation dictation(*rig.controller);
-    rig.controller->start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.controller->availability().has_value(); }));
-    EXPECT_EQ(dictation.availability(), DictationAvailability::unsupportedMac);
-    EXPECT_EQ(dictation.availabilityText(),
-              DictationController::availabilityText(DictationAvailability::unsupportedMac));
-    EXPECT_TRUE(dictation.availabilityText().has_value());
+    // No graphical session; a Wayland desktop whose portal cannot hold the shortcut (GNOME 43), or cannot type.
+    for (const DictationAvailability unavailable :
+         {DictationAvailability::unsupportedMac, DictationAvailability::noShortcutPortal,
+          DictationAvailability::noTypingPortal}) {
+        ControllerRig rig([](tarnwick::platform::Preferences &preferences) {
+            preferences.setValue(DictationController::enabledKey, true);
+        });
+        rig.system.available = unavailable;
+        ControllerGuideDictation dictation(*rig.controller);
+        rig.controller->start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rig.controller->availability().has_value(); }));
+        EXPECT_EQ(dictation.availability(), unavailable);
+        EXPECT_EQ(dictation.availabilityText(), DictationController::availabilityText(unavailable));
+        EXPECT_TRUE(dictation.availabilityText().has_value());
+        EXPECT_FALSE(rig.key->calls.contains(QStringLiteral("start"))) << "nothing is armed, though it is on";
+    }
 }
 
 TEST(ControllerGuideDictation, RefreshesThePermissionsAndStoresTheLanguage) {

@@ -8,10 +8,14 @@
 #include "dictation/DictationSpeechEngine.h"
 #include "dictation/DictationTranscriptionSession.h"
 #include "dictation/KeyEventTypist.h"
+#include "dictation/PortalDictation.h"
 #include "platform/Clock.h"
+#include "platform/PortalGlobalShortcuts.h"
+#include "platform/PortalRemoteDesktop.h"
 #include "platform/Preferences.h"
 #include "platform/X11Keyboard.h"
 
+#include "PortalStandIn.h"
 #include "QtMessageGuard.h"
 #include "RunTask.h"
 #include "ScopedEnvironment.h"
@@ -419,6 +423,19 @@ private:
     QStringList &finals_;
 };
 
+// The controller over `parts`, noting what it hands to the paste and the final texts it hands to the typing.
+std::unique_ptr<DictationController> notingController(platform::Preferences &preferences,
+                                                      DictationController::Parts parts, QStringList &pasted,
+                                                      QStringList &finals) {
+    auto livePaste = parts.system.paste;
+    parts.system.paste = [&pasted, livePaste](QString text) {
+        pasted << text;
+        return livePaste(std::move(text));
+    };
+    parts.streamer = std::make_unique<NotingStreamer>(std::move(parts.streamer), finals);
+    return std::make_unique<DictationController>(preferences, std::move(parts), 2500ms);
+}
+
 struct Dictation : PulseFixture {
     static constexpr quint8 rightControl = 105; // the default key
 
@@ -453,14 +470,8 @@ struct Dictation : PulseFixture {
     }
 
     void startDictation() {
-        DictationController::Parts parts = DictationController::liveParts(preferences, keyboard.get(), nullptr, clock);
-        auto livePaste = parts.system.paste;
-        parts.system.paste = [this, livePaste](QString text) {
-            pasted << text;
-            return livePaste(std::move(text));
-        };
-        parts.streamer = std::make_unique<NotingStreamer>(std::move(parts.streamer), finals);
-        controller = std::make_unique<DictationController>(preferences, std::move(parts), 2500ms);
+        controller = notingController(
+            preferences, DictationController::liveParts(preferences, keyboard.get(), nullptr, clock), pasted, finals);
         hud = std::make_unique<DictationHUD>(controller.get());
         QObject::connect(hud.get(), &DictationHUD::contentChanged, [this] {
             if (captions.isEmpty() || captions.constLast() != hud->caption())
@@ -585,6 +596,123 @@ TEST_F(Dictation, AKeyboardGrabLeavesTheWordsOnTheClipboard) {
     EXPECT_EQ(captions.constLast(), QStringLiteral("This field blocks typing, so it's copied. Press Ctrl+V."));
     EXPECT_TRUE(hud->wantsVisible());
     client->ungrabKeyboard();
+}
+
+// The whole of dictation in a Wayland session: the desktop's portal (the real frontend, a stand-in backend) holds the
+// shortcut while the phrase plays into the private sound server, and the keysyms the backend was asked to type spell
+// the words, pasted on release or typed while speaking.
+QString logLines() {
+    QStringList lines;
+    for (const auto &entry : DebugLog::shared().entries())
+        lines << entry.message;
+    return lines.mid(std::max<qsizetype>(0, lines.size() - 40)).join(u'\n');
+}
+
+struct WaylandDictation : PulseFixture {
+    StoppableClock clock;
+    std::optional<ScopedEnvironment> display;
+    std::optional<ScopedEnvironment> wayland;
+    std::optional<ScopedEnvironment> session;
+    std::unique_ptr<PortalStandIn> portal;
+    std::unique_ptr<platform::PortalGlobalShortcuts> shortcuts;
+    std::unique_ptr<platform::PortalRemoteDesktop> typing;
+    std::unique_ptr<PortalHold> hold;
+    std::unique_ptr<DictationController> controller;
+    QStringList pasted;
+    QStringList finals;
+    std::vector<float> levels;
+
+    void SetUp() override {
+        PulseFixture::SetUp();
+        // A Wayland session without XWayland: nothing of X11 is asked.
+        display.emplace("DISPLAY", std::nullopt);
+        wayland.emplace("WAYLAND_DISPLAY", "wayland-tarnwick-test");
+        session.emplace("XDG_SESSION_TYPE", "wayland");
+        portal = std::make_unique<PortalStandIn>();
+        ASSERT_TRUE(portal->isReady()) << portal->logs().toStdString();
+        preferences.setValue(QStringLiteral("dictationMicrophoneUID"), QStringLiteral("testmic"));
+        preferences.setValue(QStringLiteral("dictationLanguage"), QStringLiteral("en-US"));
+        preferences.setValue(DictationController::enabledKey, true);
+    }
+
+    void startDictation() {
+        shortcuts = std::make_unique<platform::PortalGlobalShortcuts>(portal->bus());
+        typing = std::make_unique<platform::PortalRemoteDesktop>(portal->bus());
+        hold = std::make_unique<PortalHold>();
+        DictationController::Parts parts = DictationController::liveParts(preferences, nullptr, nullptr, clock);
+        PortalDictation::adapt(parts, {shortcuts.get(), typing.get(), hold.get(), portal->bus()});
+        controller = notingController(preferences, std::move(parts), pasted, finals);
+        QObject::connect(controller.get(), &DictationController::levelChanged, [this] {
+            if (controller->state().kind == DictationController::State::Kind::listening)
+                levels.push_back(controller->level());
+        });
+        controller->start();
+        ASSERT_TRUE(spinUntil([&] { return controller->modelState().kind == DictationModelState::Kind::ready; }, 60000))
+            << "the model did not load";
+        ASSERT_EQ(controller->availability(), DictationAvailability::available);
+        ASSERT_TRUE(spinUntil([&] {
+            return shortcuts->isOpen() && portal->methods().contains("GlobalShortcuts.BindShortcuts");
+        })) << portal->logs().toStdString();
+    }
+
+    // Holds the shortcut, as the desktop tells it, while the phrase plays and until the meter is back to silence.
+    void dictate() {
+        auto speech = synthesise(phrase);
+        ASSERT_TRUE(speech);
+        speech->appendSilence(0.5);
+        levels.clear();
+        clock.run();
+        ASSERT_TRUE(portal->press(PortalDictationKey::shortcutId));
+        ASSERT_TRUE(spinUntil([&] { return controller->state() == DictationController::State::listening(); }));
+        daemon->speak(*speech);
+        ASSERT_TRUE(spinUntil(
+            [&] { return std::any_of(levels.begin(), levels.end(), [](float l) { return l > speechLevel; }); }));
+        ASSERT_TRUE(spinUntil([&] { return !daemon->speaking() && !levels.empty() && levels.back() < speechLevel; }))
+            << logLines().toStdString();
+        clock.stop();
+        ASSERT_TRUE(portal->release(PortalDictationKey::shortcutId));
+        ASSERT_TRUE(spinUntil([&] { return controller->state() != DictationController::State::listening(); }));
+        ASSERT_TRUE(spinUntil([&] { return !controller->isBusy(); }, 60000));
+    }
+
+    void TearDown() override {
+        controller.reset();
+        hold.reset();
+        typing.reset();
+        shortcuts.reset();
+        portal.reset();
+        PulseFixture::TearDown();
+    }
+};
+
+TEST_F(WaylandDictation, HoldSpeakReleaseTypesThePhraseThroughThePortal) {
+    startDictation();
+    const QJsonArray bound = portal->requests().last().toObject().value("shortcuts").toArray();
+    ASSERT_EQ(bound.size(), 1);
+    EXPECT_EQ(bound.at(0).toArray().at(1).toObject().value("preferred_trigger").toString(), "Control_R")
+        << "the user's shortcut, suggested to the desktop";
+
+    dictate();
+    EXPECT_EQ(controller->state(), DictationController::State::idle()) << controller->state().text.toStdString();
+    ASSERT_EQ(pasted.size(), 1) << "not approved yet: the whole text goes on release";
+    EXPECT_EQ(pasted.constFirst().simplified(), phrase);
+    ASSERT_TRUE(spinUntil([&] { return portal->typedText() == pasted.constFirst(); }))
+        << portal->typedText().toStdString() << " / " << portal->methods().join(u' ').toStdString()
+        << portal->logs().toStdString();
+    EXPECT_TRUE(spinUntil([&] { return controller->accessibility(); })) << "the typing session runs";
+
+    // Typed while speaking from now on, through the same approved session.
+    preferences.setValue(DictationController::streamingKey, true);
+    controller->setTypesWhileSpeaking(true);
+    const QString before = portal->typedText();
+    dictate();
+    EXPECT_EQ(controller->state(), DictationController::State::idle()) << controller->state().text.toStdString();
+    EXPECT_EQ(pasted.size(), 1) << "typed, not pasted";
+    ASSERT_EQ(finals.size(), 1);
+    EXPECT_EQ(finals.constFirst().simplified(), phrase);
+    ASSERT_TRUE(spinUntil([&] { return portal->typedText() == before + finals.constFirst(); }))
+        << portal->typedText().toStdString();
+    EXPECT_EQ(portal->methods().count("RemoteDesktop.Start"), 1) << "the user approved once";
 }
 
 TEST(DictationAvailability, NeedsAnX11DisplayAndTheModel) {

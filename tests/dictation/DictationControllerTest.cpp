@@ -570,10 +570,18 @@ TEST(ControllerText, AvailabilityCaptions) {
     EXPECT_EQ(DictationController::availabilityText(std::nullopt), std::nullopt);
     EXPECT_EQ(DictationController::availabilityText(DictationAvailability::available), std::nullopt);
     EXPECT_EQ(DictationController::availabilityText(DictationAvailability::unsupportedMac),
-              hold + " It needs an X11 session to hear the shortcut and type into other apps, and this session has "
-                     "none.");
+              hold + " It needs an X11 or Wayland session to hear the shortcut and type into other apps, and this "
+                     "session is neither.");
     EXPECT_EQ(DictationController::availabilityText(DictationAvailability::unsupportedLanguage),
               hold + " The on-device speech model doesn't support this computer's language yet.");
+    // One sentence after the first, naming what does work.
+    EXPECT_EQ(DictationController::availabilityText(DictationAvailability::noShortcutPortal),
+              hold + " This Wayland desktop can't watch a shortcut in other apps (GNOME 43 can't), so dictation works "
+                     "here only in an X11 session, or on KDE Plasma 5.27 or GNOME 48 and later.");
+    EXPECT_EQ(DictationController::availabilityText(DictationAvailability::noTypingPortal),
+              hold + " This Wayland desktop can't type into other apps for Tarnwick, so dictation works here only in "
+                     "an X11 session, or on a desktop whose portal offers remote desktop input, as KDE Plasma and "
+                     "GNOME do.");
     EXPECT_EQ(DictationController::availabilityText(DictationAvailability::needsMacOS26), hold);
 }
 

@@ -284,7 +284,10 @@ TEST(RowsLayout, FollowTheAvailabilityAndTheSwitch) {
         {false, DictationAvailability::available, false, true, false, "Hold Right Control, speak, release."},
         {true, DictationAvailability::available, true, true, true, "Hold Right Control, speak, release."},
         {true, DictationAvailability::unsupportedMac, false, false, false,
-         "Hold a shortcut, speak, and the text lands where your cursor is. It needs an X11 session"},
+         "Hold a shortcut, speak, and the text lands where your cursor is. It needs an X11 or Wayland session"},
+        {true, DictationAvailability::noShortcutPortal, false, false, false,
+         "Hold a shortcut, speak, and the text lands where your cursor is. This Wayland desktop can't watch a "
+         "shortcut in other apps (GNOME 43 can't)"},
         {true, std::nullopt, false, false, false, "Hold "},
     };
     for (const Case &item : cases) {

@@ -41,6 +41,7 @@ TEST(PreferenceKeys, NamesAndDefaultsAreTheDocumentedOnes) {
         {Keys::cloudSessionsIncludeRepository, "cloudSessionsIncludeRepository", false},
         {Keys::cloudSessionsKeyId, "cloudSessionsKeyId", QVariant()},
         {Keys::crewInMenuBar, "crewInMenuBar", true},
+        {Keys::dictationTypingRestoreToken, "dictationTypingRestoreToken", QVariant()},
         {Keys::diskAlertEnabled, "diskAlertEnabled", false},
         {Keys::diskAlertNotified, "diskAlertNotified", false},
         {Keys::diskHideUnder50MB, "diskHideUnder50MB", true},
