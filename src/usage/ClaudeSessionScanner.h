@@ -44,7 +44,9 @@ class ClientPolicyService;
 // Threads: the scanner lives on the main thread; the file work of a scan (listing, the change test, reading
 // and parsing, building the records, encoding the upload bodies and the cache file, writing it) runs on
 // worker threads and hands plain values back, so the main thread never waits on the disk. The cache's file
-// states travel to the worker and back with the pass (moved, not copied). One scan at a time: a trigger
+// states travel to the worker and back with the pass (moved, not copied). A scan is done once its records are
+// handed over; the cache is written after it on a worker, and the next scan waits for that write. One scan at a
+// time: a trigger
 // while a scan runs (the timer, a wake, start(), resetAndRescan()) is folded into one follow-up scan.
 //
 // Every line it logs starts with "[ClaudeScanner]".
@@ -125,6 +127,8 @@ public:
     const std::optional<QString> &apiKey() const { return apiKey_; }
     // The cache as it stands between scans (during a scan's file work its file states are with the worker).
     const ClaudeScannerCache &cache() const { return cacheStore_.cache(); }
+    // Whether the cache is being written after a scan (and so, until the write comes back, is not in cache()).
+    bool isSavingCache() const { return cacheStore_.isSaving(); }
     bool isScanning() const { return cycle_.isScanning(); }
     bool isRunning() const { return cycle_.isRunning(); }
     // The pending timer's interval; empty when none is armed.
