@@ -23,6 +23,9 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <fstream>
 #include <optional>
 #include <sched.h>
@@ -342,6 +345,11 @@ std::optional<ScanTimes> scanOnce(const QStringList &arguments, QTextStream &out
     const double untilUpload = fileWork + after.records + after.bodies;
     const std::int64_t peak = statusKiB("VmHWM");
     const std::int64_t kept = statusKiB("VmRSS");
+    // The scanner hands the heap's free pages back after a scan that read a lot; what stays is the cache.
+#if defined(__GLIBC__)
+    ::malloc_trim(0);
+#endif
+    const std::int64_t trimmed = statusKiB("VmRSS");
     teardownTimer.restart();
     cache.reset();
     const double cacheTeardown = seconds(teardownTimer);
@@ -357,7 +365,8 @@ std::optional<ScanTimes> scanOnce(const QStringList &arguments, QTextStream &out
         << QString::number(mib(idle), 'f', 1) << " MiB (" << QString::number(mib(peakFileWork - idle), 'f', 1)
         << " MiB by the end of the file work, " << QString::number(mib(after.peakBeforeCacheKiB - idle), 'f', 1)
         << " MiB once the bodies were built), " << QString::number(mib(kept - idle), 'f', 1)
-        << " MiB kept with the cache (released at exit in " << ms(cacheTeardown) << ")\n";
+        << " MiB kept with the cache, " << QString::number(mib(trimmed - idle), 'f', 1)
+        << " MiB once the heap is trimmed (released at exit in " << ms(cacheTeardown) << ")\n";
 
     const auto logs = allLogs(options.projectsDir);
     const double bareCpuStart = processorSeconds();
