@@ -108,6 +108,17 @@ const char *nameOf(Store::Handoff handoff) {
     return "?";
 }
 
+// Each handoff, and whether the cache in memory is the tidied one after a write at the end of a scan.
+struct EndOfScanCase {
+    Store::Handoff handoff;
+    bool adoptsTheTidiedCache;
+};
+constexpr EndOfScanCase endOfScanCases[] = {
+    {Store::Handoff::move, true},
+    {Store::Handoff::copyAndAdopt, true},
+    {Store::Handoff::copyAndKeep, false},
+};
+
 constexpr Store::Handoff allHandoffs[] = {Store::Handoff::move, Store::Handoff::copyAndAdopt,
                                           Store::Handoff::copyAndKeep};
 
@@ -244,16 +255,7 @@ TEST_F(ScannerCacheStoreTest, WithoutAResetHookAResetEmptiesTheCacheWhole) {
 }
 
 TEST_F(ScannerCacheStoreTest, OnlyTheWriteAtTheEndOfAScanIsTidied) {
-    struct Case {
-        Store::Handoff handoff;
-        bool adoptsTheTidiedCache;
-    };
-    const Case cases[] = {
-        {Store::Handoff::move, true},
-        {Store::Handoff::copyAndAdopt, true},
-        {Store::Handoff::copyAndKeep, false},
-    };
-    for (const Case &c : cases) {
+    for (const EndOfScanCase &c : endOfScanCases) {
         SCOPED_TRACE(nameOf(c.handoff));
         auto store = makeStore(c.handoff);
         ASSERT_TRUE(runTask(store->prepareForScan()));
@@ -470,16 +472,7 @@ void countAfterBackgroundWrite() {
 // The end-of-scan write in the background: the scan is done while the write is held on its worker, the next scan
 // waits for it, and the follow-up runs once, after the write.
 TEST_F(ScannerCacheStoreTest, ABackgroundSaveIsWaitedForByTheNextScan) {
-    struct Case {
-        Store::Handoff handoff;
-        bool adoptsTheTidiedCache;
-    };
-    const Case cases[] = {
-        {Store::Handoff::move, true},
-        {Store::Handoff::copyAndAdopt, true},
-        {Store::Handoff::copyAndKeep, false},
-    };
-    for (const Case &c : cases) {
+    for (const EndOfScanCase &c : endOfScanCases) {
         SCOPED_TRACE(nameOf(c.handoff));
         afterBackgroundWrites = 0;
         auto store = makeStore(c.handoff);
