@@ -46,8 +46,8 @@ class ClientPolicyService;
 // worker threads and hands plain values back, so the main thread never waits on the disk. The cache's file
 // states travel to the worker and back with the pass (moved, not copied). A scan is done once its records are
 // handed over; the cache is written after it on a worker, and the next scan waits for that write. One scan at a
-// time: a trigger
-// while a scan runs (the timer, a wake, start(), resetAndRescan()) is folded into one follow-up scan.
+// time: a trigger while a scan runs (the timer, a wake, start(), resetAndRescan()) is folded into one follow-up
+// scan.
 //
 // Every line it logs starts with "[ClaudeScanner]".
 class ClaudeSessionScanner : public QObject {
@@ -106,7 +106,8 @@ public:
     // sends nothing more and arms no timer.
     void stop();
     // For the diagnostics page's "Re-import sessions": empties the cache's file states (keeping the
-    // worktree mappings), saves it and scans; returns when that scan has finished. Arms no timer itself.
+    // worktree mappings), saves it and scans; returns when that scan has finished and its cache is written.
+    // Arms no timer itself.
     QCoro::Task<void> resetAndRescan();
 
     // The "sendSessionDetails" preference: the stored Boolean, true when missing or of another type.

@@ -163,13 +163,11 @@ public:
     // Waits for a write begun by saveAfterScanInBackground(), when one is under way; any number may wait at once.
     QCoro::Task<void> savesDone() {
         QPointer<ScannerCacheStore> self(this);
-        while (self && self->saving_) {
-            const QFuture<void> done = self->backgroundDone_;
-            if (!done.isFinished()) {
-                QFutureWatcher<void> watcher;
-                watcher.setFuture(done);
-                co_await qCoro(&watcher, &QFutureWatcherBase::finished);
-            }
+        // Another write may have begun by the time this one is done: that one is waited for too.
+        while (self && self->saving_ && !self->backgroundDone_.isFinished()) {
+            QFutureWatcher<void> watcher;
+            watcher.setFuture(self->backgroundDone_);
+            co_await qCoro(&watcher, &QFutureWatcherBase::finished);
         }
     }
 
