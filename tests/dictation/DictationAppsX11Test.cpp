@@ -9,6 +9,7 @@
 #include "dictation/KeyEventTypist.h"
 #include "dictation/TextStreamer.h"
 #include "platform/X11Keyboard.h"
+#include "platform/XkbKeymap.h"
 #include "service/DebugLog.h"
 #include "service/DebugLogFile.h"
 
@@ -566,6 +567,102 @@ INSTANTIATE_TEST_SUITE_P(
         SlowCase{MenuBarApp::Kind::qt, Delay::stopped, "fr"}, SlowCase{MenuBarApp::Kind::qt, Delay::busyCore, "fr"},
         SlowCase{MenuBarApp::Kind::gtk, Delay::stopped, "fr"}, SlowCase{MenuBarApp::Kind::gtk, Delay::busyCore, "fr"}),
     slowCaseName);
+
+// Layouts whose group in use has no Latin letters (Russian and Greek alone, or Russian switched to beside US): an
+// English sentence still goes in exactly, in as many steps as on the US layout and without any wait, and the user's
+// group is theirs again afterwards.
+struct LayoutCase {
+    MenuBarApp::Kind app;
+    const char *layout;
+    uint8_t group; // the group the user switched to
+};
+
+std::string layoutCaseName(const ::testing::TestParamInfo<LayoutCase> &info) {
+    QString layout = QString::fromLatin1(info.param.layout);
+    layout.remove(QLatin1Char(','));
+    return std::string(info.param.app == MenuBarApp::Kind::qt ? "Qt" : "Gtk") + layout.toStdString() + "Group" +
+           std::to_string(info.param.group + 1);
+}
+
+// Counts the steps the streamer asks for.
+class CountingTypist : public tarnwick::TextStreamTypist {
+public:
+    explicit CountingTypist(tarnwick::TextStreamTypist &inner)
+        : inner_(inner) {}
+    QCoro::Task<bool> type(QString text) override {
+        ++steps;
+        co_return co_await inner_.type(std::move(text));
+    }
+    QCoro::Task<bool> deleteCharacters(int count) override {
+        ++steps;
+        co_return co_await inner_.deleteCharacters(count);
+    }
+    int steps = 0;
+
+private:
+    tarnwick::TextStreamTypist &inner_;
+};
+
+// 26 distinct letters and three capitals: more than the server has spare key codes.
+const QString sentence = QStringLiteral("The quick brown fox jumps over the lazy dog while Vera and Jim watch");
+
+class NonLatinLayout : public AppFixture, public ::testing::WithParamInterface<LayoutCase> {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        ASSERT_TRUE(setLayout(QString::fromLatin1(GetParam().layout))) << "setxkbmap";
+        changed = true;
+        client.lockGroup(GetParam().group);
+        ASSERT_TRUE(waitUntil([&] {
+            return keyboard.keymap() != nullptr && keyboard.keymap()->group() == GetParam().group &&
+                   keyboard.keymap()->stroke(U'q').has_value() == (QByteArray(GetParam().layout) == "us");
+        })) << "the layout, in the user's group";
+    }
+    void TearDown() override {
+        if (changed) {
+            client.lockGroup(0);
+            EXPECT_TRUE(setLayout(QStringLiteral("us")));
+        }
+    }
+
+    bool changed = false;
+};
+
+TEST_P(NonLatinLayout, TheFieldHoldsTheSentenceTypedAsOnUs) {
+    MenuBarApp app(GetParam().app);
+    focus(app);
+    // The quiet spell on a clock of the test's own: any wait for a key code to be bound anew is counted.
+    double seconds = 0;
+    int waits = 0;
+    KeyEventTypist keys(&keyboard, KeyEventTypist::Timing{KeyEventTypist::defaultQuietSpell, [&] { return seconds; },
+                                                          [&](std::chrono::milliseconds wait) -> QCoro::Task<void> {
+                                                              ++waits;
+                                                              app.ping();
+                                                              seconds += double(wait.count()) / 1000;
+                                                              co_return;
+                                                          }});
+    CountingTypist typist(keys);
+    TextStreamer streamer(typist, KeyEventTypist::checks(&keyboard), &log);
+    streamer.begin();
+    EXPECT_EQ(runTask(streamer.finish(sentence), 60s), std::nullopt) << lines().join('\n').toStdString();
+    ASSERT_TRUE(app.ping());
+    EXPECT_TRUE(waitUntil([&] { return app.text() == sentence; }, 20s)) << "the sentence never arrived in full";
+    ASSERT_TRUE(app.ping());
+    EXPECT_EQ(app.text().toStdString(), sentence.toStdString());
+    EXPECT_EQ(waits, 0) << "no key code was bound anew under the window";
+    EXPECT_EQ(typist.steps, KeyEventTypist::chunks(sentence, KeyEventTypist::pieceLimit).size()) << "one step a piece";
+    EXPECT_EQ(client.lockedGroup(), GetParam().group) << "the user's group is theirs again";
+    EXPECT_EQ(app.mishaps().join(QStringLiteral(", ")).toStdString(), "");
+    EXPECT_EQ(keyboard.queryKeymap(), QSet<quint32>{}) << "nothing left held";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, NonLatinLayout,
+    ::testing::Values(LayoutCase{MenuBarApp::Kind::qt, "us", 0}, LayoutCase{MenuBarApp::Kind::qt, "ru", 0},
+                      LayoutCase{MenuBarApp::Kind::qt, "us,ru", 1}, LayoutCase{MenuBarApp::Kind::qt, "gr", 0},
+                      LayoutCase{MenuBarApp::Kind::gtk, "us", 0}, LayoutCase{MenuBarApp::Kind::gtk, "ru", 0},
+                      LayoutCase{MenuBarApp::Kind::gtk, "us,ru", 1}, LayoutCase{MenuBarApp::Kind::gtk, "gr", 0}),
+    layoutCaseName);
 
 // The user's own chords while a modifier is the dictation key, on a German layout (Right Alt is AltGr there): a
 // hold begins with the recorded key's press, and the chord must still type or do in the window what it does without
