@@ -46,9 +46,9 @@ packages=(
     sox espeak-ng sound-theme-freedesktop
     # the dictation tests' private sound server (a pipe source fed with synthesised speech)
     pulseaudio pulseaudio-utils
-    # the dictation end-to-end tests' GTK 3 window with a menu bar (a few lines of Python), and setxkbmap for the
-    # layouts they type and press chords on
-    python3-gi gir1.2-gtk-3.0 x11-xkb-utils
+    # the dictation end-to-end tests' GTK 3 and Qt 5 windows with a menu bar (a few lines of Python each), and
+    # setxkbmap for the layouts they type and press chords on
+    python3-gi gir1.2-gtk-3.0 python3-pyqt5 x11-xkb-utils
 )
 
 missing=()

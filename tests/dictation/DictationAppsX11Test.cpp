@@ -1,5 +1,6 @@
 // Dictation into ordinary applications with a menu bar, on an X server of the test's own: a Qt Widgets window (this
-// program again, started with --qt-menubar-window) and a GTK 3 window (gtk_menubar_window.py). The user's key is
+// program again, started with --qt-menubar-window), a Qt 5 one (qt5_menubar_window.py) and a GTK 3 window
+// (gtk_menubar_window.py). The user's key is
 // pressed and released through XTest, the words are typed while it is held or pasted after its release, and each
 // window tells what happened to it: the field must hold exactly the phrase, with no menu opened, no menu bar
 // focused and no menu command fired. The test process is a Qt application on that server (its own main below),
@@ -156,7 +157,7 @@ int qtMenuBarWindow(int argc, char **argv) {
 // One of the two windows, as a process that reports on its standard output.
 class MenuBarApp {
 public:
-    enum class Kind { qt, gtk };
+    enum class Kind { qt, qt5, gtk };
 
     // `cpu`: the one processor the window runs on, from its start (every thread of it).
     explicit MenuBarApp(Kind kind, std::optional<int> cpu = std::nullopt)
@@ -178,7 +179,9 @@ public:
         if (kind == Kind::qt) {
             process_.start(program, {QStringLiteral("--qt-menubar-window")});
         } else {
-            process_.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TARNWICK_GTK_MENUBAR_WINDOW)});
+            process_.start(QStringLiteral("/usr/bin/python3"),
+                           {kind == Kind::qt5 ? QStringLiteral(TARNWICK_QT5_MENUBAR_WINDOW)
+                                              : QStringLiteral(TARNWICK_GTK_MENUBAR_WINDOW)});
         }
     }
     ~MenuBarApp() {
@@ -211,7 +214,7 @@ public:
     }
     // What must not happen: a menu opened, the menu bar focused or a menu item selected, a command fired.
     QStringList mishaps() const {
-        const QString field = kind_ == Kind::qt ? QStringLiteral("focus QLineEdit") : QStringLiteral("focus Entry");
+        const QString field = kind_ == Kind::gtk ? QStringLiteral("focus Entry") : QStringLiteral("focus QLineEdit");
         QStringList found;
         for (const QString &line : lines_) {
             if (line.startsWith(QStringLiteral("menu ")) || line.startsWith(QStringLiteral("action ")) ||
@@ -249,6 +252,18 @@ private:
     xcb_window_t window_ = 0;
 };
 
+std::string appName(MenuBarApp::Kind kind) {
+    switch (kind) {
+    case MenuBarApp::Kind::qt:
+        return "Qt";
+    case MenuBarApp::Kind::qt5:
+        return "Qt5";
+    case MenuBarApp::Kind::gtk:
+        return "Gtk";
+    }
+    return {};
+}
+
 struct Case {
     MenuBarApp::Kind app;
     bool paste;
@@ -256,8 +271,8 @@ struct Case {
 };
 
 std::string caseName(const ::testing::TestParamInfo<Case> &info) {
-    return std::string(info.param.app == MenuBarApp::Kind::qt ? "Qt" : "Gtk") +
-           (info.param.paste ? "Paste" : "Typing") + (info.param.recordedAlt ? "RecordedAlt" : "DefaultKey");
+    return appName(info.param.app) + (info.param.paste ? "Paste" : "Typing") +
+           (info.param.recordedAlt ? "RecordedAlt" : "DefaultKey");
 }
 
 class AppFixture : public ::testing::Test {
@@ -421,8 +436,7 @@ struct SlowCase {
 };
 
 std::string slowCaseName(const ::testing::TestParamInfo<SlowCase> &info) {
-    return std::string(info.param.app == MenuBarApp::Kind::qt ? "Qt" : "Gtk") +
-           (info.param.delay == Delay::stopped ? "Stopped" : "BusyCore") + info.param.layout;
+    return appName(info.param.app) + (info.param.delay == Delay::stopped ? "Stopped" : "BusyCore") + info.param.layout;
 }
 
 // Letters of both cases, apostrophes, and two the US layout lacks (lent keys; the German one lacks both, the French
@@ -580,8 +594,7 @@ struct LayoutCase {
 std::string layoutCaseName(const ::testing::TestParamInfo<LayoutCase> &info) {
     QString layout = QString::fromLatin1(info.param.layout);
     layout.remove(QLatin1Char(','));
-    return std::string(info.param.app == MenuBarApp::Kind::qt ? "Qt" : "Gtk") + layout.toStdString() + "Group" +
-           std::to_string(info.param.group + 1);
+    return appName(info.param.app) + layout.toStdString() + "Group" + std::to_string(info.param.group + 1);
 }
 
 // Counts the steps the streamer asks for.
@@ -660,6 +673,7 @@ INSTANTIATE_TEST_SUITE_P(
     Windows, NonLatinLayout,
     ::testing::Values(LayoutCase{MenuBarApp::Kind::qt, "us", 0}, LayoutCase{MenuBarApp::Kind::qt, "ru", 0},
                       LayoutCase{MenuBarApp::Kind::qt, "us,ru", 1}, LayoutCase{MenuBarApp::Kind::qt, "gr", 0},
+                      LayoutCase{MenuBarApp::Kind::qt5, "ru", 0}, LayoutCase{MenuBarApp::Kind::qt5, "us,ru", 1},
                       LayoutCase{MenuBarApp::Kind::gtk, "us", 0}, LayoutCase{MenuBarApp::Kind::gtk, "ru", 0},
                       LayoutCase{MenuBarApp::Kind::gtk, "us,ru", 1}, LayoutCase{MenuBarApp::Kind::gtk, "gr", 0}),
     layoutCaseName);
@@ -675,7 +689,7 @@ struct ChordCase {
 std::string chordCaseName(const ::testing::TestParamInfo<ChordCase> &info) {
     QString key = info.param.recorded.label();
     key.remove(QLatin1Char(' '));
-    return std::string(info.param.app == MenuBarApp::Kind::qt ? "Qt" : "Gtk") + key.toStdString();
+    return appName(info.param.app) + key.toStdString();
 }
 
 constexpr uint8_t keyShiftLeft = 50;
@@ -763,6 +777,12 @@ INSTANTIATE_TEST_SUITE_P(Windows, Chords,
                                            ChordCase{MenuBarApp::Kind::qt, ModifierKey::rightControl},
                                            ChordCase{MenuBarApp::Kind::qt, ModifierKey::leftControl},
                                            ChordCase{MenuBarApp::Kind::qt, ModifierKey::leftOption},
+                                           ChordCase{MenuBarApp::Kind::qt5, ModifierKey::leftShift},
+                                           ChordCase{MenuBarApp::Kind::qt5, ModifierKey::rightShift},
+                                           ChordCase{MenuBarApp::Kind::qt5, ModifierKey::rightOption},
+                                           ChordCase{MenuBarApp::Kind::qt5, ModifierKey::rightControl},
+                                           ChordCase{MenuBarApp::Kind::qt5, ModifierKey::leftControl},
+                                           ChordCase{MenuBarApp::Kind::qt5, ModifierKey::leftOption},
                                            ChordCase{MenuBarApp::Kind::gtk, ModifierKey::leftShift},
                                            ChordCase{MenuBarApp::Kind::gtk, ModifierKey::rightShift},
                                            ChordCase{MenuBarApp::Kind::gtk, ModifierKey::rightOption},
