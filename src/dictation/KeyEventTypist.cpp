@@ -6,6 +6,7 @@
 #include "platform/XkbKeymap.h"
 
 #include <QCoroTimer>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -30,6 +31,14 @@ void appendTap(Events &events, quint32 keycode) {
 }
 
 } // namespace
+
+// The keys of one step, with the groups they are read in and the lent keysyms they use.
+struct KeyEventTypist::Step {
+    Events events;
+    QList<std::pair<qsizetype, quint32>> locks; // before the event at that index, lock that group
+    QSet<quint32> lentKeysyms;
+    std::optional<qint64> owner; // the active window's owner when the step began
+};
 
 bool KeyEventTypist::liftHeldModifiers() {
     const std::optional<QSet<quint32>> down = keyboard_->queryKeymap();
@@ -145,8 +154,15 @@ void KeyEventTypist::giveBack(bool onlyQuiet) {
     const double at = now();
     // A key code goes back once every keysym on it has been quiet.
     QList<quint32> keycodes;
+    QSet<quint32> gathered; // the key codes of the step being gathered: its keys are yet to go out
+    if (onlyQuiet && typing_ != nullptr) {
+        for (const quint32 keysym : typing_->lentKeysyms) {
+            gathered.insert(lent_.value(keysym).keycode);
+        }
+    }
     for (const Lent &entry : std::as_const(lent_)) {
-        if (!keycodes.contains(entry.keycode) && (!onlyQuiet || at - lastUseOf(entry.keycode) >= quiet)) {
+        if (!keycodes.contains(entry.keycode) && !gathered.contains(entry.keycode) &&
+            (!onlyQuiet || at - lastUseOf(entry.keycode) >= quiet)) {
             keycodes.append(entry.keycode);
         }
     }
@@ -165,14 +181,6 @@ void KeyEventTypist::giveBack(bool onlyQuiet) {
         giveBackTimer_.start(std::max(left, std::chrono::milliseconds(1)));
     }
 }
-
-// The keys of one step, with the groups they are read in and the lent keysyms they use.
-struct KeyEventTypist::Step {
-    Events events;
-    QList<std::pair<qsizetype, quint32>> locks; // before the event at that index, lock that group
-    QSet<quint32> lentKeysyms;
-    std::optional<qint64> owner; // the active window's owner when the step began
-};
 
 namespace {
 
@@ -352,6 +360,8 @@ QCoro::Task<bool> KeyEventTypist::type(QString text) {
     quint32 current = userGroup;
     Step step;
     step.owner = keyboard_->activeWindowOwner();
+    typing_ = &step;
+    const auto done = qScopeGuard([this] { typing_ = nullptr; });
     for (const char32_t codePoint : text.toStdU32String()) {
         // Looked up afresh: a key lent meanwhile has the layout read again.
         const platform::XkbKeymap *layout = keyboard_->keymap();

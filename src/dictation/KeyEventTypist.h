@@ -115,7 +115,8 @@ private:
 
     QPointer<platform::X11Keyboard> keyboard_;
     Timing timing_;
-    QHash<quint32, Lent> lent_; // by keysym
+    QHash<quint32, Lent> lent_;    // by keysym
+    const Step *typing_ = nullptr; // the step being gathered: its lent keys are not given back under it
     QTimer giveBackTimer_;
 };
 
