@@ -618,16 +618,11 @@ void X11Keyboard::restoreBindingLater(const QList<quint32> &keycodes, std::chron
 }
 
 std::optional<X11Keyboard::GroupState> X11Keyboard::groupState() {
-    if (connection_ == nullptr) {
-        return std::nullopt;
-    }
-    const Freed state(
-        xcb_xkb_get_state_reply(connection_, xcb_xkb_get_state(connection_, XCB_XKB_ID_USE_CORE_KBD), nullptr));
-    QMetaObject::invokeMethod(this, &X11Keyboard::readEvents, Qt::QueuedConnection);
+    const std::optional<State> state = keyboardState();
     if (!state) {
         return std::nullopt;
     }
-    return GroupState{state->group, state->lockedGroup};
+    return state->groups;
 }
 
 void X11Keyboard::lockGroup(quint32 group) {
@@ -669,7 +664,7 @@ bool X11Keyboard::postKeys(const QList<std::pair<quint32, bool>> &events) {
     return xcb_flush(connection_) > 0;
 }
 
-std::optional<quint16> X11Keyboard::lockedModifiers() {
+std::optional<X11Keyboard::State> X11Keyboard::keyboardState() {
     if (connection_ == nullptr) {
         return std::nullopt;
     }
@@ -679,7 +674,15 @@ std::optional<quint16> X11Keyboard::lockedModifiers() {
     if (!state) {
         return std::nullopt;
     }
-    return static_cast<quint16>(state->lockedMods);
+    return State{static_cast<quint16>(state->lockedMods), GroupState{state->group, state->lockedGroup}};
+}
+
+std::optional<quint16> X11Keyboard::lockedModifiers() {
+    const std::optional<State> state = keyboardState();
+    if (!state) {
+        return std::nullopt;
+    }
+    return state->lockedModifiers;
 }
 
 bool X11Keyboard::sync() {

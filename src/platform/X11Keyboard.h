@@ -142,6 +142,12 @@ signals:
     void keymapChanged();
 
 private:
+    struct State {
+        quint16 lockedModifiers = 0;
+        GroupState groups;
+    };
+    // The core keyboard's XKB state, asked of the server.
+    std::optional<State> keyboardState();
     void readEvents();
     void handleEvent(void *event); // an xcb_generic_event_t
     void reloadKeymap();

@@ -346,6 +346,15 @@ protected:
         typist.giveBackQuietKeys();
     }
 
+    // Five characters more than both levels of every spare key code hold, none of them on the layout.
+    QString moreThanTheSpareKeysHold() const {
+        QString text;
+        for (int index = 0; index < 2 * keyboard.spareKeycodeCount() + 5; ++index) {
+            text += QChar(0x4e00 + index);
+        }
+        return text;
+    }
+
     double seconds = 0;
     KeyEventTypist typist{&keyboard,
                           KeyEventTypist::Timing{30s, [this] { return seconds; },
@@ -476,11 +485,8 @@ TEST_F(TypingFixture, WhenTheSpareKeysRunOutTheQuietestIsBoundAnew) {
     client.showWindow();
     const int spare = keyboard.spareKeycodeCount();
     ASSERT_GT(spare, 0);
-    QString text;
     // Each spare key code holds two keysyms (the second with Shift) before any is bound anew.
-    for (int index = 0; index < 2 * spare + 5; ++index) {
-        text += QChar(0x4e00 + index);
-    }
+    const QString text = moreThanTheSpareKeysHold();
     streamer.begin();
     EXPECT_EQ(runTask(streamer.finish(text), 60s), std::nullopt) << lines().join('\n').toStdString();
     ASSERT_TRUE(waitUntil([&] { return client.typed() == text; })) << client.typed().toStdString();
@@ -493,13 +499,9 @@ TEST_F(TypingFixture, WhenTheSpareKeysRunOutTheQuietestIsBoundAnew) {
 
 TEST_F(TypingFixture, AKeyCodeThatMustBeBoundAnewWaitsAndThenTypesNothingWhenTheFocusMoved) {
     client.showWindow();
-    const int spare = keyboard.spareKeycodeCount();
-    ASSERT_GT(spare, 0);
+    ASSERT_GT(keyboard.spareKeycodeCount(), 0);
     // Enough characters no group has that a key code must be bound anew in the middle of a piece.
-    QString text;
-    for (int index = 0; index < 2 * spare + 5; ++index) {
-        text += QChar(0x4e00 + index);
-    }
+    const QString text = moreThanTheSpareKeysHold();
     // The user goes to another window while the typist waits for a key code to be quiet.
     int waits = 0;
     KeyEventTypist moving{&keyboard, KeyEventTypist::Timing{30s, [this] { return seconds; },
