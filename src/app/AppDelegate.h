@@ -7,6 +7,7 @@
 #include "app/AppFeatures.h"
 #include "app/AppServices.h"
 #include "app/ConfirmationPrompt.h"
+#include "app/FeatureLinks.h"
 #include "app/MonitoringHandlers.h"
 #include "app/SessionKeys.h"
 #include "app/SettingsViewBuilder.h"
@@ -54,51 +55,31 @@ class Workspace;
 
 class ActivityBroadcaster;
 class ActivityMonitor;
-class AgentsFeature;
-class AnthropicQuotaService;
 class APIClient;
 class AppShellWindow;
 class Appearance;
 class AuthRecoveryCoordinator;
 class AuthService;
-class AwakeEngine;
-class AwakeFeature;
-class AWSCostsWiring;
-class BoardsFeature;
 class BrowserAuthSession;
-class ClaudeSessionScanner;
 class ClientPolicyService;
-class CodexSessionScanner;
 class ConfigService;
 class ConfigWatcher;
-class CostsFeature;
-class CrewFeature;
-class CrewWiring;
-class DashboardService;
-class DictationFeature;
-class DiskFeature;
-class DiskMonitor;
 class KeyRecovery;
 class LiveActivityWatcher;
-class MistralVibeSessionScanner;
 class MonitoringHandlers;
 class PaceNotifier;
 class PollingService;
-class QuotaFeature;
-class ScreensaverFeature;
 class SettingsRouter;
 class SettingsView;
 class SettingsViewBuilder;
 class SetupWindow;
 class SetupWindowHost;
 class SignOutFlow;
-class SoundsFeature;
 class SourceOperations;
 class TrayIcon;
 class UpdateHooks;
 class UpdateInstallGate;
 class Updater;
-class UsageFeature;
 class WebAuthSession;
 
 // The composition root of the app. Holds the shared services and what belongs to the whole app (the sign-in
@@ -233,18 +214,9 @@ public:
     ConfigWatcher *configWatcher() const { return configWatcher_.get(); }
     // Built on first use (at launch), with its updater started.
     Updater &updaterController();
-    // The features, as made from the environment's list.
+    // The features, as made from the environment's list, and the parts they offer.
     const AppFeatures &features() const { return features_; }
-    // The features' parts.
-    AwakeEngine &awake();
-    DashboardService &dashboardService();
-    AnthropicQuotaService &anthropicQuotaService();
-    AWSCostsWiring &awsCosts();
-    DiskMonitor &diskMonitor();
-    CrewWiring &crew();
-    CodexSessionScanner &codexScanner();
-    MistralVibeSessionScanner &mistralVibeScanner();
-    ClaudeSessionScanner &claudeScanner();
+    const FeatureLinks &links() const { return links_; }
 
 signals:
     // The launch sequence has run (its deferred first deliveries included).
@@ -320,14 +292,10 @@ private:
     // the services stand. The list owns them; the destructor ends them (the last first) once the windows and the
     // status bar have let go of what they show of them.
     std::optional<AppServices> services_;
+    // The parts the features offer, which the app's own flows ask for (AppLinks.h): any may be missing, as the
+    // list may leave its feature out. Forgotten before the features end.
+    FeatureLinks links_;
     AppFeatures features_;
-    // The features the app's own flows reach, found in the list once it is made (none while it has none).
-    UsageFeature *usage_ = nullptr;
-    DictationFeature *dictation_ = nullptr;
-    QuotaFeature *quota_ = nullptr;
-    ScreensaverFeature *screensaver_ = nullptr;
-    BoardsFeature *boards_ = nullptr;
-    CrewFeature *crew_ = nullptr;
 
     bool launched_ = false;
     bool signedIn_ = false;

@@ -2,6 +2,7 @@
 
 #include "app/AppFeatures.h"
 #include "app/AppServices.h"
+#include "app/FeatureLinks.h"
 #include "awake/AwakeSystem.h"
 #include "usage/SessionScanCycle.h"
 
@@ -61,10 +62,9 @@ struct FeatureContext {
 
     // The features made so far, in list order.
     const AppFeatures &made;
-
-    // The earlier feature of type T, whose part a later one takes. A list that puts it later, or leaves it
-    // out, is a mistake of the list's: the app stops there, naming the type.
-    template <typename T> T &earlier() const { return made.require<T>(); }
+    // The parts the features offer one another and the app's flows: a feature offers its own as it is made, and
+    // finds those of the features made before it (any may be missing, as its feature may be left out).
+    FeatureLinks &links;
 };
 
 } // namespace tarnwick

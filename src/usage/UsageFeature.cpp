@@ -19,8 +19,10 @@
 namespace tarnwick {
 
 std::unique_ptr<AppFeature> UsageFeature::make(const FeatureContext &context) {
-    return std::make_unique<UsageFeature>(context.services, context.activity, context.clientPolicy,
-                                          context.scanIntervals);
+    auto feature =
+        std::make_unique<UsageFeature>(context.services, context.activity, context.clientPolicy, context.scanIntervals);
+    context.links.offer<UsageScannersLink>(*feature);
+    return feature;
 }
 
 UsageFeature::UsageFeature(const AppServices &services, ActivityMonitor &activity, ClientPolicyService &policy,
