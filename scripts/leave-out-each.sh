@@ -68,7 +68,13 @@ start_app() {
         outcome=1
     fi
     wait "$session"
-    local status=$?
+    local status=$? keyring
+    # A keyring daemon the session started on demand may outlive it: it goes by its id.
+    for keyring in $(pgrep -x gnome-keyring-d); do
+        if tr '\0' '\n' <"/proc/$keyring/environ" 2>/dev/null | grep -qx "XDG_RUNTIME_DIR=$folder/run"; then
+            kill -TERM "$keyring"
+        fi
+    done
     if (( outcome == 0 )) && { (( status != 0 )) || ! grep -q "Quitting: SIGTERM received" "$log"; }; then
         echo "  did not end cleanly (exit $status)" >&2
         outcome=1

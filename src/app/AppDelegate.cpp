@@ -216,9 +216,7 @@ void AppDelegate::makeFeatures() {
                     weak->environment_.shellWindow->show(place);
                 }
             },
-        .awakeSystem = environment_.awakeSystem,
-        .dictation = environment_.dictation,
-        .scanIntervals = environment_.scanIntervals,
+        .settings = environment_.featureSettings,
         .made = features_,
         .links = links_,
     };

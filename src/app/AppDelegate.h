@@ -8,6 +8,7 @@
 #include "app/AppServices.h"
 #include "app/ConfirmationPrompt.h"
 #include "app/FeatureLinks.h"
+#include "app/FeatureSettings.h"
 #include "app/MonitoringHandlers.h"
 #include "app/SessionKeys.h"
 #include "app/SettingsViewBuilder.h"
@@ -17,7 +18,6 @@
 #include "app/StatusBarController.h"
 #include "app/StatusItemState.h"
 #include "app/TrayIcon.h"
-#include "awake/AwakeSystem.h"
 #include "service/DebugLog.h"
 #include "service/Instance.h"
 #include "service/KeychainService.h"
@@ -25,7 +25,6 @@
 #include "settings/SettingsTab.h"
 #include "setup/SetupGuide.h"
 #include "ui/shell/ShellParts.h"
-#include "usage/SessionScanCycle.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -106,8 +105,6 @@ public:
         QString keychainServiceName = KeychainService::defaultServiceName();
         // Where the app's former name kept its credentials; emptied into ours once.
         QString formerKeychainServiceName = QStringLiteral("com.tandrel.mac");
-        // The scanners' timer (tests shorten it).
-        SessionScanCycle::Intervals scanIntervals;
         // The pause before a rejected key is checked again.
         std::chrono::milliseconds recoveryGrace{10'000};
         // Asks the user to confirm (sign-out, disconnecting a source). Empty: the app's own dialog, on
@@ -127,13 +124,12 @@ public:
         Appearance *appearance = nullptr;
         // The main window, which the launch gives its parts. Empty: AppShellWindow::shared().
         AppShellWindow *shellWindow = nullptr;
-        // What keep-awake reads of the machine and how it holds sleep off. Empty: the live probes (logind, the
-        // portal, UPower and power-profiles-daemon on the buses, /proc and /sys).
-        std::optional<AwakeSystem> awakeSystem;
         // Where the setup checks look for overrides of Claude Code's telemetry (tests use their own).
         TelemetryOverrides::Options telemetryOverrides;
-        // Whether the launch starts push-to-talk dictation (tests leave the keyboard and microphones alone).
-        bool dictation = true;
+        // What is set for particular features, each under a type of the feature's own: keep-awake's reading of
+        // the machine (AwakeSystem; none: the live probes), whether the launch starts dictation (DictationSwitch;
+        // none: it does), the scanners' timer (SessionScanCycle::Intervals; none: the app's).
+        FeatureSettings featureSettings;
         // The features the app is made of, in their order (tests may add their own).
         FeatureList features = appFeatureList();
     };

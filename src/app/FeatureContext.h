@@ -3,8 +3,7 @@
 #include "app/AppFeatures.h"
 #include "app/AppServices.h"
 #include "app/FeatureLinks.h"
-#include "awake/AwakeSystem.h"
-#include "usage/SessionScanCycle.h"
+#include "app/FeatureSettings.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -54,11 +53,9 @@ struct FeatureContext {
     // Shows the shell window on a place; nothing once the app is gone.
     std::function<void(const ShellPlace &place)> showPlace;
 
-    // What the app's environment sets for particular features: keep-awake's reading of the machine (the live
-    // probes when empty), whether dictation may start, the scanners' timer.
-    const std::optional<AwakeSystem> &awakeSystem;
-    bool dictation = true;
-    SessionScanCycle::Intervals scanIntervals;
+    // What the app's environment sets for particular features, each under a type of the feature's own; a feature
+    // that finds none of its own does as the app does by itself.
+    const FeatureSettings &settings;
 
     // The features made so far, in list order.
     const AppFeatures &made;
