@@ -71,7 +71,7 @@ start_app() {
     local status=$? keyring
     # A keyring daemon the session started on demand may outlive it: it goes by its id.
     for keyring in $(pgrep -x gnome-keyring-d); do
-        if tr '\0' '\n' <"/proc/$keyring/environ" 2>/dev/null | grep -qx "XDG_RUNTIME_DIR=$folder/run"; then
+        if { tr '\0' '\n' <"/proc/$keyring/environ"; } 2>/dev/null | grep -qx "XDG_RUNTIME_DIR=$folder/run"; then
             kill -TERM "$keyring"
         fi
     done
