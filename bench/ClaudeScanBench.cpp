@@ -23,6 +23,9 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <fstream>
 #include <optional>
 #include <sched.h>
@@ -117,18 +120,20 @@ int corpus(const QStringList &arguments, QTextStream &out) {
 }
 
 // What the scanner does after the file work of a scan, as it does it: one record per session, the upload
-// bodies in batches, the logs behind them marked as sent (as after an accepted upload), the cache tidied,
-// stamped and saved to its files. The upload itself is left out. Adds each step's seconds to `times`.
+// bodies in batches, the logs behind them marked as sent (as after an accepted upload), then the cache tidied,
+// stamped and saved to its files on a thread of its own, which the scan does not wait for (`saving`; its seconds
+// go to `cacheSeconds` once it is joined). The upload itself is left out.
 struct AfterPass {
     double records = 0;
     double bodies = 0;
-    double cache = 0;
     std::int64_t bodyBytes = 0;
     std::size_t recordCount = 0;
     std::int64_t peakBeforeCacheKiB = 0; // the peak resident size once the bodies were built
+    std::thread saving;
 };
 
-AfterPass finishLikeTheScanner(ClaudeSessionScan::Result &result, ClaudeScannerCache &cache, const QString &cachePath) {
+AfterPass finishLikeTheScanner(ClaudeSessionScan::Result &result, ClaudeScannerCache &cache, const QString &cachePath,
+                               double &cacheSeconds) {
     AfterPass after;
     QElapsedTimer timer;
     timer.start();
@@ -148,14 +153,17 @@ AfterPass finishLikeTheScanner(ClaudeSessionScan::Result &result, ClaudeScannerC
     after.bodies = seconds(timer);
     after.peakBeforeCacheKiB = statusKiB("VmHWM");
 
-    timer.restart();
     cache.files = std::move(result.files);
     cache.worktreeProjects = std::move(result.worktreeProjects);
     ClaudeSessionScan::markUploaded(cache.files, result.sent);
-    ClaudeSessionScan::removeMissing(cache.files);
-    cache.lastScanUnixMs = QDateTime::currentMSecsSinceEpoch();
-    ClaudeCacheJournal::save(cache, cachePath);
-    after.cache = seconds(timer);
+    after.saving = std::thread([&cache, cachePath, &cacheSeconds] {
+        QElapsedTimer saveTimer;
+        saveTimer.start();
+        ClaudeSessionScan::removeMissing(cache.files);
+        cache.lastScanUnixMs = QDateTime::currentMSecsSinceEpoch();
+        ClaudeCacheJournal::save(cache, cachePath);
+        cacheSeconds = seconds(saveTimer);
+    });
     return after;
 }
 
@@ -289,6 +297,7 @@ struct ScanTimes {
     double bareCpu = 0;
     double busyCores = 0;   // processor time over wall time of the file work
     double untilUpload = 0; // the file work, the records and the bodies: what the upload waits for
+    double withSave = 0;    // until the cache saved after the scan is on disk
 };
 
 // One whole first scan and one bare pass after it; answers their seconds (nothing when the folder cannot be read).
@@ -321,17 +330,26 @@ std::optional<ScanTimes> scanOnce(const QStringList &arguments, QTextStream &out
     }
     const ClaudeSessionScan::Stats stats = result->stats;
     std::optional<ClaudeScannerCache> cache{std::in_place};
-    const AfterPass after = finishLikeTheScanner(*result, *cache, cachePath);
+    double cacheSeconds = 0;
+    AfterPass after = finishLikeTheScanner(*result, *cache, cachePath, cacheSeconds);
     QElapsedTimer teardownTimer;
     teardownTimer.start();
     result.reset(); // what the scan leaves behind; the scanner keeps the cache for the next scan
     const double teardown = seconds(teardownTimer);
+    // The scan is done here, its records handed over; the cache is still being saved.
     const double whole = seconds(timer);
+    after.saving.join();
+    const double withSave = seconds(timer);
     const double wholeCpu = processorSeconds() - cpuStart;
     // The scanner sends the records before it saves the cache, so the upload waits for this much of the scan.
     const double untilUpload = fileWork + after.records + after.bodies;
     const std::int64_t peak = statusKiB("VmHWM");
     const std::int64_t kept = statusKiB("VmRSS");
+    // The scanner hands the heap's free pages back after a scan that read a lot; what stays is the cache.
+#if defined(__GLIBC__)
+    ::malloc_trim(0);
+#endif
+    const std::int64_t trimmed = statusKiB("VmRSS");
     teardownTimer.restart();
     cache.reset();
     const double cacheTeardown = seconds(teardownTimer);
@@ -341,13 +359,14 @@ std::optional<ScanTimes> scanOnce(const QStringList &arguments, QTextStream &out
         << " = " << rate(stats.bytesRead, whole) << " (file work and records " << ms(fileWork) << " keeping "
         << QString::number(fileWorkCpu / fileWork, 'f', 1) << " cores busy"
         << ", one record per session " << ms(after.records) << ", " << after.recordCount << " upload records in "
-        << after.bodyBytes << " bytes of bodies " << ms(after.bodies) << ", cache saved " << ms(after.cache)
-        << ", released " << ms(teardown) << "); peak memory " << QString::number(mib(peak - idle), 'f', 1)
-        << " MiB above the idle " << QString::number(mib(idle), 'f', 1) << " MiB ("
-        << QString::number(mib(peakFileWork - idle), 'f', 1) << " MiB by the end of the file work, "
-        << QString::number(mib(after.peakBeforeCacheKiB - idle), 'f', 1) << " MiB once the bodies were built), "
-        << QString::number(mib(kept - idle), 'f', 1) << " MiB kept with the cache (released at exit in "
-        << ms(cacheTeardown) << ")\n";
+        << after.bodyBytes << " bytes of bodies " << ms(after.bodies) << ", released " << ms(teardown)
+        << "); the cache saved after it on its own thread in " << ms(cacheSeconds) << ", done " << ms(withSave - whole)
+        << " after the scan; peak memory " << QString::number(mib(peak - idle), 'f', 1) << " MiB above the idle "
+        << QString::number(mib(idle), 'f', 1) << " MiB (" << QString::number(mib(peakFileWork - idle), 'f', 1)
+        << " MiB by the end of the file work, " << QString::number(mib(after.peakBeforeCacheKiB - idle), 'f', 1)
+        << " MiB once the bodies were built), " << QString::number(mib(kept - idle), 'f', 1)
+        << " MiB kept with the cache, " << QString::number(mib(trimmed - idle), 'f', 1)
+        << " MiB once the heap is trimmed (released at exit in " << ms(cacheTeardown) << ")\n";
 
     const auto logs = allLogs(options.projectsDir);
     const double bareCpuStart = processorSeconds();
@@ -356,10 +375,11 @@ std::optional<ScanTimes> scanOnce(const QStringList &arguments, QTextStream &out
     out << "claude-scan: bare on-demand pass over the usage fields " << ms(bare.seconds) << " = "
         << rate(bare.bytes, bare.seconds) << " (" << bare.lines << " lines, " << bare.bytes
         << " bytes); whole scan / bare = " << QString::number(whole / bare.seconds, 'f', 2)
+        << ", with the cache saved / bare = " << QString::number(withSave / bare.seconds, 'f', 2)
         << ", until the upload could go / bare = " << QString::number(untilUpload / bare.seconds, 'f', 2)
         << "; processor time whole " << ms(wholeCpu) << ", bare " << ms(bareCpu) << ", whole / bare "
         << QString::number(wholeCpu / bareCpu, 'f', 2) << "\n";
-    return ScanTimes{whole, bare.seconds, wholeCpu, bareCpu, fileWorkCpu / fileWork, untilUpload};
+    return ScanTimes{whole, bare.seconds, wholeCpu, bareCpu, fileWorkCpu / fileWork, untilUpload, withSave};
 }
 
 // Busy and total ticks of each processor, from /proc/stat.
@@ -418,7 +438,7 @@ int scan(const QStringList &arguments, QTextStream &out) {
     out << "claude-scan: simdjson front end " << QString::fromStdString(simdjson::get_active_implementation()->name())
         << "\n";
     const int repeat = std::max(1, option(arguments, QStringLiteral("--repeat"), QStringLiteral("1")).toInt());
-    std::vector<double> wholes, bares, ratios, cpuRatios, busyCores, uploadRatios;
+    std::vector<double> wholes, bares, ratios, cpuRatios, busyCores, uploadRatios, savedRatios;
     // Only the first run starts from a fresh process: the memory figures of later ones count from a heap that
     // already holds what the first one freed.
     for (int i = 0; i < repeat; ++i) {
@@ -431,11 +451,13 @@ int scan(const QStringList &arguments, QTextStream &out) {
         cpuRatios.push_back(times->wholeCpu / times->bareCpu);
         busyCores.push_back(times->busyCores);
         uploadRatios.push_back(times->untilUpload / times->bare);
+        savedRatios.push_back(times->withSave / times->bare);
     }
     if (repeat > 1) {
         out << "claude-scan: medians of " << repeat << ": whole first scan " << ms(median(wholes)) << ", bare pass "
             << ms(median(bares)) << ", whole / bare " << QString::number(median(ratios), 'f', 2)
-            << " (in processor time " << QString::number(median(cpuRatios), 'f', 2) << "; until the upload could go "
+            << " (in processor time " << QString::number(median(cpuRatios), 'f', 2) << "; with the cache saved "
+            << QString::number(median(savedRatios), 'f', 2) << "; until the upload could go "
             << QString::number(median(uploadRatios), 'f', 2) << "); the file work kept "
             << QString::number(median(busyCores), 'f', 1) << " cores busy\n";
     }
@@ -493,7 +515,10 @@ int rescan(const QStringList &arguments, QTextStream &out) {
         {
             auto result = ClaudeSessionScan::run(options, std::move(cache.files), std::move(cache.worktreeProjects));
             stats = result.stats;
-            records = finishLikeTheScanner(result, cache, cachePath).recordCount;
+            double cacheSeconds = 0;
+            AfterPass after = finishLikeTheScanner(result, cache, cachePath, cacheSeconds);
+            after.saving.join(); // a cycle counts its writes
+            records = after.recordCount;
         }
         const double s = seconds(t);
         written = bytesWritten() - writtenBefore;

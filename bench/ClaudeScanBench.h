@@ -11,9 +11,10 @@ namespace tarnwick::bench {
 //                                  Codex logs under HOME/.codex/sessions)
 //   claude-scan HOME [--threads N] [--repeat N] [--chunk-kib N] [--part-kib N]
 //                                  the whole first scan as the scanner runs it (file work, records, upload bodies,
-//                                  the cache saved to HOME/.cache/tarnwick-bench, everything released) with its
-//                                  memory, then a bare simdjson pass over the same logs, and the ratio of the two
-//                                  (and of the part before the cache save, which the upload waits for)
+//                                  everything released) with its memory, the cache then saved to
+//                                  HOME/.cache/tarnwick-bench on a thread of its own as the scanner saves it after
+//                                  the scan, then a bare simdjson pass over the same logs, and the ratio of the two
+//                                  (also with the cache save's end, and of the part the upload waits for)
 //   claude-rescan HOME [--threads N]
 //                                  the scanner's cycle, cache save included: first, unchanged, after an appended
 //                                  line, with the bytes each writes

@@ -312,17 +312,22 @@ int accuracy(const QStringList &arguments, QTextStream &out) {
     }
     const auto &recordings = std::get<std::vector<Recording>>(read);
 
-    // One decoder for each path, each kept across the recordings as the app keeps its own across dictations.
+    // Fresh decoders for every recording on every path: a decoder adapts to what it heard (the cepstral mean, the
+    // search's history), so one kept across the recordings would give each figure the history of the ones before it,
+    // and the paths would not be compared on the same footing.
+    const auto load = [&overrides](const QStringList &settings) {
+        auto loaded = std::make_shared<DictationLoadedDecoder>();
+        loaded->decoder = PocketSphinxModels::load(QStringLiteral("en-US"), PocketSphinxModels::defaultRoot(), settings);
+        return loaded;
+    };
     QElapsedTimer loading;
     loading.start();
-    auto app = std::make_shared<DictationLoadedDecoder>();
-    app->decoder = PocketSphinxModels::load(QStringLiteral("en-US"), PocketSphinxModels::defaultRoot(), overrides);
-    const auto direct = PocketSphinxModels::load(QStringLiteral("en-US"), PocketSphinxModels::defaultRoot(), overrides);
-    const auto whole = PocketSphinxModels::load(QStringLiteral("en-US"), PocketSphinxModels::defaultRoot(), overrides);
-    auto own = std::make_shared<DictationLoadedDecoder>();
-    own->decoder =
-        PocketSphinxModels::load(QStringLiteral("en-US"), PocketSphinxModels::defaultRoot(), decoderDefaults);
-    out << QString::asprintf("four decoders loaded in %.2f s\n", double(loading.nsecsElapsed()) / 1e9);
+    if (!load(overrides)->decoder) {
+        out << "cannot load the en-US model\n";
+        return 1;
+    }
+    out << QString::asprintf("a decoder loads in %.2f s; every recording gets fresh ones on every path\n",
+                             double(loading.nsecsElapsed()) / 1e9);
     if (!overrides.isEmpty())
         out << "settings changed: " << overrides.join(QLatin1Char(' ')) << "\n";
 
@@ -332,13 +337,22 @@ int accuracy(const QStringList &arguments, QTextStream &out) {
     double seconds = 0, slowest = 0;
     double wholeSeconds = 0; // the whole-utterance decodes' time, over both kinds of speech
     std::vector<double> latencies;
-    for (const Recording &recording : recordings) {
-        const Pass pass =
-            transcribe(app, toMicrophone(recording.samples), microphoneRate, std::size_t(microphoneChunk), paced);
-        const QString directText = decodeDirectly(*direct, recording.samples);
+    // The room a microphone always hears, under every recording as under the synthesised speech: digital silence
+    // between the words is something no microphone gives, and it throws the decoder off.
+    test::RoomTone folderRoom(16000);
+    for (const Recording &read : recordings) {
+        Recording recording = read;
+        folderRoom.restart();
+        for (qint16 &sample : recording.samples)
+            sample = folderRoom.next(sample);
+        const Pass pass = transcribe(load(overrides), toMicrophone(recording.samples), microphoneRate,
+                                     std::size_t(microphoneChunk), paced);
+        const QString directText = decodeDirectly(*load(overrides)->decoder, recording.samples);
+        const auto whole = load(overrides);
         QElapsedTimer wholeTimer;
         wholeTimer.start();
-        const QString wholeText = whole->decodeWhole(recording.samples.data(), qsizetype(recording.samples.size()));
+        const QString wholeText =
+            whole->decoder->decodeWhole(recording.samples.data(), qsizetype(recording.samples.size()));
         wholeSeconds += double(wholeTimer.nsecsElapsed()) / 1e9;
         const qsizetype count = recording.reference.size();
         const int appWrong = wordErrors(recording.reference, words(pass.text));
@@ -399,13 +413,14 @@ int accuracy(const QStringList &arguments, QTextStream &out) {
             room.mixInto(*speech);
             untunedSeconds += speech->seconds();
             const QStringList reference = words(QString::fromLatin1(sentence));
-            const QString appText = decode(app, *speech, false).text;
+            const QString appText = decode(load(overrides), *speech, false).text;
             const std::vector<qint16> narrow = resampled(speech->samples, speech->sampleRate, 16000);
+            const auto whole = load(overrides);
             QElapsedTimer wholeTimer;
             wholeTimer.start();
-            const QString wholeText = whole->decodeWhole(narrow.data(), qsizetype(narrow.size()));
+            const QString wholeText = whole->decoder->decodeWhole(narrow.data(), qsizetype(narrow.size()));
             wholeSeconds += double(wholeTimer.nsecsElapsed()) / 1e9;
-            const QString ownText = decode(own, *speech, false).text;
+            const QString ownText = decode(load(decoderDefaults), *speech, false).text;
             appSpeed.add(reference, appText);
             wholeSpeed.add(reference, wholeText);
             ownSpeed.add(reference, ownText);

@@ -3,7 +3,8 @@
 
 # tarnwick_read_feature_list(<file>)
 #   Sets TARNWICK_FEATURE_NAMES, TARNWICK_FEATURE_FOLDERS and TARNWICK_FEATURE_TYPES in the caller's scope, in the
-#   list's order. A line that is not "<name> <folder> <type>" (or a comment) stops the configuration.
+#   list's order. A line that is not "<name> <folder> <type>" (or a comment) stops the configuration, and so does a
+#   name in TARNWICK_LEAVE_OUT that no line has.
 function(tarnwick_read_feature_list file)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
     file(STRINGS ${file} lines)
@@ -24,6 +25,14 @@ function(tarnwick_read_feature_list file)
         list(APPEND folders ${CMAKE_MATCH_2})
         list(APPEND types ${CMAKE_MATCH_3})
     endforeach()
+    foreach(left IN LISTS TARNWICK_LEAVE_OUT)
+        if(NOT left IN_LIST names)
+            message(FATAL_ERROR "TARNWICK_LEAVE_OUT: ${file} has no feature \"${left}\" (it has: ${names})")
+        endif()
+    endforeach()
+    if(TARNWICK_LEAVE_OUT)
+        message(STATUS "The app is built without: ${TARNWICK_LEAVE_OUT}")
+    endif()
     set(TARNWICK_FEATURE_NAMES ${names} PARENT_SCOPE)
     set(TARNWICK_FEATURE_FOLDERS ${folders} PARENT_SCOPE)
     set(TARNWICK_FEATURE_TYPES ${types} PARENT_SCOPE)
@@ -75,11 +84,14 @@ endfunction()
 
 # tarnwick_link_feature_list(<target> <table source>)
 #   Links every feature's target into <target> and writes the list's factory table, appFeatureList(), to
-#   <table source>, which it adds to <target>.
+#   <table source>, which it adds to <target>; the features named in TARNWICK_LEAVE_OUT are neither.
 function(tarnwick_link_feature_list target table)
     set(includes "")
     set(entries "")
     foreach(name folder type IN ZIP_LISTS TARNWICK_FEATURE_NAMES TARNWICK_FEATURE_FOLDERS TARNWICK_FEATURE_TYPES)
+        if(name IN_LIST TARNWICK_LEAVE_OUT)
+            continue()
+        endif()
         target_link_libraries(${target} PUBLIC tarnwick_${name}_feature)
         string(APPEND includes "#include \"${folder}/${type}.h\"\n")
         string(APPEND entries "        {QStringLiteral(\"${name}\"), &${type}::make},\n")

@@ -49,9 +49,9 @@ packages=(
     # dictation in a Wayland session: the tests run Debian's desktop portal frontend (1.16) before a stand-in
     # backend of their own
     xdg-desktop-portal
-    # the dictation end-to-end tests' GTK 3 window with a menu bar (a few lines of Python), and setxkbmap for the
-    # layouts they type and press chords on
-    python3-gi gir1.2-gtk-3.0 x11-xkb-utils
+    # the dictation end-to-end tests' GTK 3 and Qt 5 windows with a menu bar (a few lines of Python each), and
+    # setxkbmap for the layouts they type and press chords on
+    python3-gi gir1.2-gtk-3.0 python3-pyqt5 x11-xkb-utils
 )
 
 missing=()

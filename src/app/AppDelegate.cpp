@@ -3,6 +3,7 @@
 #include "agents/ConfigService.h"
 #include "agents/ConfigWatcher.h"
 #include "app/AppIdentity.h"
+#include "app/AppLinks.h"
 #include "app/FeatureContext.h"
 #include "app/KeyRecovery.h"
 #include "app/KeyringMigration.h"
@@ -19,13 +20,6 @@
 #include "app/TrayIcon.h"
 #include "app/UpdateHooks.h"
 #include "app/UpdateInstallGate.h"
-#include "awake/AwakeFeature.h"
-#include "costs/CostsFeature.h"
-#include "crew/team/CrewFeature.h"
-#include "crew/team/CrewWiring.h"
-#include "dashboard/BoardsFeature.h"
-#include "dictation/DictationFeature.h"
-#include "disk/DiskFeature.h"
 #include "platform/Clock.h"
 #include "platform/IdleTime.h"
 #include "platform/Notifications.h"
@@ -36,8 +30,6 @@
 #include "quota/AnthropicQuotaService.h"
 #include "quota/PaceNotifier.h"
 #include "quota/PollingService.h"
-#include "quota/QuotaFeature.h"
-#include "saver-app/ScreensaverFeature.h"
 #include "service/APIClient.h"
 #include "service/AuthRecoveryCoordinator.h"
 #include "service/AuthService.h"
@@ -54,7 +46,6 @@
 #include "usage/ActivityBroadcaster.h"
 #include "usage/ActivityMonitor.h"
 #include "usage/LiveActivityWatcher.h"
-#include "usage/UsageFeature.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -225,10 +216,9 @@ void AppDelegate::makeFeatures() {
                     weak->environment_.shellWindow->show(place);
                 }
             },
-        .awakeSystem = environment_.awakeSystem,
-        .dictation = environment_.dictation,
-        .scanIntervals = environment_.scanIntervals,
+        .settings = environment_.featureSettings,
         .made = features_,
+        .links = links_,
     };
     for (const FeatureEntry &entry : environment_.features) {
         std::unique_ptr<AppFeature> feature = entry.make ? entry.make(context) : nullptr;
@@ -239,15 +229,6 @@ void AppDelegate::makeFeatures() {
         feature->install(places);
         features_.add(entry.name, std::move(feature));
     }
-    usage_ = features_.find<UsageFeature>();
-    dictation_ = features_.find<DictationFeature>();
-    quota_ = features_.find<QuotaFeature>();
-    screensaver_ = features_.find<ScreensaverFeature>();
-    boards_ = features_.find<BoardsFeature>();
-    crew_ = features_.find<CrewFeature>();
-    if (crew_ != nullptr) {
-        connect(&crew_->wiring(), &CrewWiring::attentionChanged, trayIcon_.get(), &TrayIcon::draw);
-    }
 }
 
 void AppDelegate::disconnectSource(const QString &type) {
@@ -255,9 +236,9 @@ void AppDelegate::disconnectSource(const QString &type) {
 }
 
 AppDelegate::~AppDelegate() {
-    // The crew's claude processes work unattended: they end first, before the slower teardown below.
-    if (crew_ != nullptr) {
-        crew_->endRuns();
+    // What works unattended (the crew's claude processes) ends first, before the slower teardown below.
+    for (AppFeature *feature : features_) {
+        feature->appEnding();
     }
     // The shell window outlives the delegate (it is the app's shared one): it gives up its parts, and its
     // window made on the delegate's engine goes before the engine does.
@@ -272,12 +253,7 @@ AppDelegate::~AppDelegate() {
     // Then the features end, the last made first, while every service they were made with still stands.
     setupHost_.reset();
     statusBar_->releaseRows();
-    usage_ = nullptr;
-    dictation_ = nullptr;
-    quota_ = nullptr;
-    screensaver_ = nullptr;
-    boards_ = nullptr;
-    crew_ = nullptr;
+    links_.clear();
     features_.clear();
     pollingService_.reset();
 }
@@ -409,42 +385,6 @@ std::function<std::optional<ShellParts>()> AppDelegate::makeShellParts() {
     };
 }
 
-DiskMonitor &AppDelegate::diskMonitor() {
-    return features_.require<DiskFeature>().monitor();
-}
-
-CrewWiring &AppDelegate::crew() {
-    return features_.require<CrewFeature>().wiring();
-}
-
-DashboardService &AppDelegate::dashboardService() {
-    return features_.require<BoardsFeature>().dashboard();
-}
-
-CodexSessionScanner &AppDelegate::codexScanner() {
-    return features_.require<UsageFeature>().codex();
-}
-
-MistralVibeSessionScanner &AppDelegate::mistralVibeScanner() {
-    return features_.require<UsageFeature>().mistralVibe();
-}
-
-ClaudeSessionScanner &AppDelegate::claudeScanner() {
-    return features_.require<UsageFeature>().claude();
-}
-
-AWSCostsWiring &AppDelegate::awsCosts() {
-    return features_.require<CostsFeature>().aws();
-}
-
-AnthropicQuotaService &AppDelegate::anthropicQuotaService() {
-    return features_.require<QuotaFeature>().service();
-}
-
-AwakeEngine &AppDelegate::awake() {
-    return features_.require<AwakeFeature>().engine();
-}
-
 void AppDelegate::showSettings() {
     environment_.shellWindow->show(SettingsPlace::of(settingsRouter_->tab()));
 }
@@ -476,8 +416,11 @@ void AppDelegate::startMonitoring(QString apiKey) {
     const QPointer<AppDelegate> weak(this);
     const QPointer<APIClient> client(quotaRefreshClient_.get());
     pollingService_->setOnPollCycleStarted([weak, client, apiKey] {
-        if (weak && client) {
-            weak->quota_->service().startRefresh(client.data(), apiKey);
+        if (!weak || !client) {
+            return;
+        }
+        if (ClaudeQuotaLink *const quota = weak->links_.find<ClaudeQuotaLink>()) {
+            quota->service().startRefresh(client.data(), apiKey);
         }
     });
     pollingService_->start(apiKey);
@@ -488,7 +431,9 @@ void AppDelegate::startMonitoring(QString apiKey) {
     SessionKeys::startConfigWatcher(*this);
 
     // And one at once (nothing when the first cycle's refresh is already under way).
-    quota_->service().startRefresh(quotaRefreshClient_.get(), apiKey);
+    if (ClaudeQuotaLink *const quota = links_.find<ClaudeQuotaLink>()) {
+        quota->service().startRefresh(quotaRefreshClient_.get(), apiKey);
+    }
 }
 
 void AppDelegate::stopMonitoring() {

@@ -7,6 +7,8 @@
 #include "app/AppFeatures.h"
 #include "app/AppServices.h"
 #include "app/ConfirmationPrompt.h"
+#include "app/FeatureLinks.h"
+#include "app/FeatureSettings.h"
 #include "app/MonitoringHandlers.h"
 #include "app/SessionKeys.h"
 #include "app/SettingsViewBuilder.h"
@@ -16,7 +18,6 @@
 #include "app/StatusBarController.h"
 #include "app/StatusItemState.h"
 #include "app/TrayIcon.h"
-#include "awake/AwakeSystem.h"
 #include "service/DebugLog.h"
 #include "service/Instance.h"
 #include "service/KeychainService.h"
@@ -24,7 +25,6 @@
 #include "settings/SettingsTab.h"
 #include "setup/SetupGuide.h"
 #include "ui/shell/ShellParts.h"
-#include "usage/SessionScanCycle.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -54,51 +54,31 @@ class Workspace;
 
 class ActivityBroadcaster;
 class ActivityMonitor;
-class AgentsFeature;
-class AnthropicQuotaService;
 class APIClient;
 class AppShellWindow;
 class Appearance;
 class AuthRecoveryCoordinator;
 class AuthService;
-class AwakeEngine;
-class AwakeFeature;
-class AWSCostsWiring;
-class BoardsFeature;
 class BrowserAuthSession;
-class ClaudeSessionScanner;
 class ClientPolicyService;
-class CodexSessionScanner;
 class ConfigService;
 class ConfigWatcher;
-class CostsFeature;
-class CrewFeature;
-class CrewWiring;
-class DashboardService;
-class DictationFeature;
-class DiskFeature;
-class DiskMonitor;
 class KeyRecovery;
 class LiveActivityWatcher;
-class MistralVibeSessionScanner;
 class MonitoringHandlers;
 class PaceNotifier;
 class PollingService;
-class QuotaFeature;
-class ScreensaverFeature;
 class SettingsRouter;
 class SettingsView;
 class SettingsViewBuilder;
 class SetupWindow;
 class SetupWindowHost;
 class SignOutFlow;
-class SoundsFeature;
 class SourceOperations;
 class TrayIcon;
 class UpdateHooks;
 class UpdateInstallGate;
 class Updater;
-class UsageFeature;
 class WebAuthSession;
 
 // The composition root of the app. Holds the shared services and what belongs to the whole app (the sign-in
@@ -125,8 +105,6 @@ public:
         QString keychainServiceName = KeychainService::defaultServiceName();
         // Where the app's former name kept its credentials; emptied into ours once.
         QString formerKeychainServiceName = QStringLiteral("com.tandrel.mac");
-        // The scanners' timer (tests shorten it).
-        SessionScanCycle::Intervals scanIntervals;
         // The pause before a rejected key is checked again.
         std::chrono::milliseconds recoveryGrace{10'000};
         // Asks the user to confirm (sign-out, disconnecting a source). Empty: the app's own dialog, on
@@ -146,13 +124,12 @@ public:
         Appearance *appearance = nullptr;
         // The main window, which the launch gives its parts. Empty: AppShellWindow::shared().
         AppShellWindow *shellWindow = nullptr;
-        // What keep-awake reads of the machine and how it holds sleep off. Empty: the live probes (logind, the
-        // portal, UPower and power-profiles-daemon on the buses, /proc and /sys).
-        std::optional<AwakeSystem> awakeSystem;
         // Where the setup checks look for overrides of Claude Code's telemetry (tests use their own).
         TelemetryOverrides::Options telemetryOverrides;
-        // Whether the launch starts push-to-talk dictation (tests leave the keyboard and microphones alone).
-        bool dictation = true;
+        // What is set for particular features, each under a type of the feature's own: keep-awake's reading of
+        // the machine (AwakeSystem; none: the live probes), whether the launch starts dictation (DictationSwitch;
+        // none: it does), the scanners' timer (SessionScanCycle::Intervals; none: the app's).
+        FeatureSettings featureSettings;
         // The features the app is made of, in their order (tests may add their own).
         FeatureList features = appFeatureList();
     };
@@ -233,18 +210,9 @@ public:
     ConfigWatcher *configWatcher() const { return configWatcher_.get(); }
     // Built on first use (at launch), with its updater started.
     Updater &updaterController();
-    // The features, as made from the environment's list.
+    // The features, as made from the environment's list, and the parts they offer.
     const AppFeatures &features() const { return features_; }
-    // The features' parts.
-    AwakeEngine &awake();
-    DashboardService &dashboardService();
-    AnthropicQuotaService &anthropicQuotaService();
-    AWSCostsWiring &awsCosts();
-    DiskMonitor &diskMonitor();
-    CrewWiring &crew();
-    CodexSessionScanner &codexScanner();
-    MistralVibeSessionScanner &mistralVibeScanner();
-    ClaudeSessionScanner &claudeScanner();
+    const FeatureLinks &links() const { return links_; }
 
 signals:
     // The launch sequence has run (its deferred first deliveries included).
@@ -320,14 +288,10 @@ private:
     // the services stand. The list owns them; the destructor ends them (the last first) once the windows and the
     // status bar have let go of what they show of them.
     std::optional<AppServices> services_;
+    // The parts the features offer, which the app's own flows ask for (AppLinks.h): any may be missing, as the
+    // list may leave its feature out. Forgotten before the features end.
+    FeatureLinks links_;
     AppFeatures features_;
-    // The features the app's own flows reach, found in the list once it is made (none while it has none).
-    UsageFeature *usage_ = nullptr;
-    DictationFeature *dictation_ = nullptr;
-    QuotaFeature *quota_ = nullptr;
-    ScreensaverFeature *screensaver_ = nullptr;
-    BoardsFeature *boards_ = nullptr;
-    CrewFeature *crew_ = nullptr;
 
     bool launched_ = false;
     bool signedIn_ = false;

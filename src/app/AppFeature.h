@@ -37,6 +37,9 @@ public:
     virtual void stopMonitoring() {}
     // The service credentials are gone: nothing of the account may stay.
     virtual void credentialsCleared() {}
+    // The app is ending: what works unattended (child processes) stops now, before the slower teardown and
+    // before any feature ends.
+    virtual void appEnding() {}
 
     // The feature's step of a new setup guide: its definition (`guide.addStep`: its key, title, screen and actions),
     // which the guide walks in list order, and the closures the step reads and changes. Every feature answers, if

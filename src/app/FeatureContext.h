@@ -2,8 +2,8 @@
 
 #include "app/AppFeatures.h"
 #include "app/AppServices.h"
-#include "awake/AwakeSystem.h"
-#include "usage/SessionScanCycle.h"
+#include "app/FeatureLinks.h"
+#include "app/FeatureSettings.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -53,18 +53,15 @@ struct FeatureContext {
     // Shows the shell window on a place; nothing once the app is gone.
     std::function<void(const ShellPlace &place)> showPlace;
 
-    // What the app's environment sets for particular features: keep-awake's reading of the machine (the live
-    // probes when empty), whether dictation may start, the scanners' timer.
-    const std::optional<AwakeSystem> &awakeSystem;
-    bool dictation = true;
-    SessionScanCycle::Intervals scanIntervals;
+    // What the app's environment sets for particular features, each under a type of the feature's own; a feature
+    // that finds none of its own does as the app does by itself.
+    const FeatureSettings &settings;
 
     // The features made so far, in list order.
     const AppFeatures &made;
-
-    // The earlier feature of type T, whose part a later one takes. A list that puts it later, or leaves it
-    // out, is a mistake of the list's: the app stops there, naming the type.
-    template <typename T> T &earlier() const { return made.require<T>(); }
+    // The parts the features offer one another and the app's flows: a feature offers its own as it is made, and
+    // finds those of the features made before it (any may be missing, as its feature may be left out).
+    FeatureLinks &links;
 };
 
 } // namespace tarnwick

@@ -1,9 +1,7 @@
 #include "app/KeyRecovery.h"
 #include "service/ErrorText.h"
 
-#include "app/CodexKeyMint.h"
-#include "app/MintedKeyRevocation.h"
-#include "app/SourceNames.h"
+#include "agents/CodexKeyMint.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "service/APIClient.h"
@@ -12,10 +10,12 @@
 #include "service/AuthService.h"
 #include "service/DebugLog.h"
 #include "service/DecodingError.h"
+#include "service/MintedKeyRevocation.h"
 #include "service/NetworkError.h"
 #include "service/RecoveryOutcome.h"
 #include "service/ServiceConfig.h"
 #include "service/SessionFetch.h"
+#include "service/SourceNames.h"
 
 #include <QCoroTimer>
 #include <QMetaObject>

@@ -1,8 +1,8 @@
 #include "app/MonitoringHandlers.h"
 
 #include "app/AppDelegate.h"
+#include "app/AppLinks.h"
 #include "app/PushHandler.h"
-#include "dashboard/BoardsFeature.h"
 #include "dashboard/DashboardService.h"
 #include "inbox/PushRegistration.h"
 #include "inbox/TownInviteNotifier.h"
@@ -14,10 +14,7 @@
 #include "quota/ClaudeSignInNotifier.h"
 #include "quota/PaceNotifier.h"
 #include "quota/PollingService.h"
-#include "quota/QuotaFeature.h"
 #include "quota/SessionPace.h"
-#include "saver-app/ScreensaverFeature.h"
-#include "saver-app/ScreensaverFeed.h"
 #include "service/ClientPolicyService.h"
 #include "service/DebugLog.h"
 #include "service/FireAndForget.h"
@@ -57,15 +54,39 @@ void MonitoringHandlers::subscribe(const Sender *sender, Signal signal, Handler 
     });
 }
 
+ClaudeQuotaLink *MonitoringHandlers::claudeQuota() const {
+    return app_.links_.find<ClaudeQuotaLink>();
+}
+
+BoardsLink *MonitoringHandlers::boards() const {
+    return app_.links_.find<BoardsLink>();
+}
+
+QuotaState MonitoringHandlers::mergedQuota() const {
+    ClaudeQuotaLink *const claude = claudeQuota();
+    const QuotaState &polled = app_.pollingService_->quotaState();
+    return claude != nullptr ? polled.merging(claude->service().state()) : polled;
+}
+
+void MonitoringHandlers::showQuota(const std::optional<SevenDayBurn> &burn) {
+    if (ShownStateFollower *const follower = app_.links_.find<ShownStateFollower>()) {
+        follower->quotaShown(app_.statusBar_->quotaState(), burn);
+    }
+}
+
 void MonitoringHandlers::subscribeSignInState() {
-    QuotaFeature &quota = *app_.quota_;
+    ClaudeQuotaLink *const quota = claudeQuota();
+    if (quota == nullptr) {
+        return;
+    }
+    // The link's feature outlives the handlers' subscriptions, which end as the delegate's features do.
+    ClaudeSignIn *const signIn = &quota->signIn();
     subscribe(
-        &quota.signIn(), &ClaudeSignIn::isWaitingChanged,
-        [this] { app_.statusBar_->setClaudeSigningIn(app_.quota_->signIn().isWaiting()); }, true);
-    connect(&quota.signInNotifier(), &ClaudeSignInNotifier::signInRequested, this,
-            [this] { app_.quota_->signIn().signIn(); });
+        signIn, &ClaudeSignIn::isWaitingChanged,
+        [this, signIn] { app_.statusBar_->setClaudeSigningIn(signIn->isWaiting()); }, true);
+    connect(&quota->signInNotifier(), &ClaudeSignInNotifier::signInRequested, this, [signIn] { signIn->signIn(); });
     subscribe(
-        &quota.service(), &AnthropicQuotaService::signInStateChanged, [this] { claudeSignInStateChanged(); }, true);
+        &quota->service(), &AnthropicQuotaService::signInStateChanged, [this] { claudeSignInStateChanged(); }, true);
 }
 
 void MonitoringHandlers::subscribeServices() {
@@ -73,8 +94,10 @@ void MonitoringHandlers::subscribeServices() {
     subscribe(
         polling, &PollingService::quotaStateChanged, [this] { quotaStateChanged(); }, true);
     // The Claude quota's current value is skipped: the service quota's first delivery merges it already.
-    subscribe(
-        &app_.quota_->service(), &AnthropicQuotaService::stateChanged, [this] { claudeQuotaChanged(); }, false);
+    if (ClaudeQuotaLink *const quota = claudeQuota()) {
+        subscribe(
+            &quota->service(), &AnthropicQuotaService::stateChanged, [this] { claudeQuotaChanged(); }, false);
+    }
     subscribe(
         polling, &PollingService::sevenDayBurnChanged, [this] { sevenDayBurnChanged(); }, true);
     subscribe(
@@ -101,16 +124,16 @@ void MonitoringHandlers::subscribeServices() {
 
 void MonitoringHandlers::quotaStateChanged() {
     StatusBarController &bar = *app_.statusBar_;
-    const AnthropicQuotaState &claude = app_.quota_->service().state();
-    bar.setQuotaState(app_.pollingService_->quotaState().merging(claude));
+    bar.setQuotaState(mergedQuota());
     bar.updateStatusItem();
-    if (claude.isVendorReading()) {
+    if (ClaudeQuotaLink *const quota = claudeQuota(); quota != nullptr && quota->service().state().isVendorReading()) {
+        const AnthropicQuotaState &claude = quota->service().state();
         const QDateTime now = app_.environment_.clock->now();
         PaceNotifier &pace = *app_.paceNotifier_;
         pace.evaluate(SessionPace::Limit::session, claude.fiveHourPct, claude.fiveHourResetsAt, now);
         pace.evaluate(SessionPace::Limit::week, claude.sevenDayPct, claude.sevenDayResetsAt, now);
     }
-    app_.screensaver_->feed().quotaShown(bar.quotaState(), bar.sevenDayBurn());
+    showQuota(bar.sevenDayBurn());
     if (statusFetchRunning_) {
         bar.installPopoverContent();
         return;
@@ -128,10 +151,11 @@ QCoro::Task<void> MonitoringHandlers::fetchSourceStatuses() {
     }
     app_.statusBar_->setSourceStatuses(std::vector<SourceStatus>(statuses.begin(), statuses.end()));
     // The saver's sources, then its board (only while it is installed and shows the leaderboard).
-    std::vector<SourceStatus> saverSources = app_.statusBar_->sourceStatuses();
-    co_await app_.screensaver_->feed().sourcesFetched(std::move(saverSources));
-    if (!self || !app) {
-        co_return;
+    if (ShownStateFollower *const follower = app_.links_.find<ShownStateFollower>()) {
+        co_await follower->sourcesFetched(app_.statusBar_->sourceStatuses());
+        if (!self || !app) {
+            co_return;
+        }
     }
     app_.statusBar_->updateStatusItem();
     app_.statusBar_->installPopoverContent();
@@ -141,10 +165,10 @@ QCoro::Task<void> MonitoringHandlers::fetchSourceStatuses() {
 
 void MonitoringHandlers::claudeQuotaChanged() {
     StatusBarController &bar = *app_.statusBar_;
-    bar.setQuotaState(app_.pollingService_->quotaState().merging(app_.quota_->service().state()));
+    bar.setQuotaState(mergedQuota());
     bar.updateStatusItem();
     bar.installPopoverContent();
-    app_.screensaver_->feed().quotaShown(bar.quotaState(), bar.sevenDayBurn());
+    showQuota(bar.sevenDayBurn());
 }
 
 void MonitoringHandlers::sevenDayBurnChanged() {
@@ -152,23 +176,29 @@ void MonitoringHandlers::sevenDayBurnChanged() {
     const PollingService &polling = *app_.pollingService_;
     bar.setSevenDayBurn(polling.sevenDayBurn());
     bar.installPopoverContent();
-    app_.boards_->dashboard().setBurn(polling.sevenDayBurn());
-    app_.screensaver_->feed().quotaShown(bar.quotaState(), polling.sevenDayBurn());
+    if (BoardsLink *const board = boards()) {
+        board->dashboard().setBurn(polling.sevenDayBurn());
+    }
+    showQuota(polling.sevenDayBurn());
 }
 
 void MonitoringHandlers::awaitingFirstAnswerChanged() {
     app_.statusBar_->setAwaitingFirstPoll(app_.pollingService_->awaitingFirstAnswer());
-    app_.boards_->dashboard().setAwaitingFirstPoll(app_.pollingService_->awaitingFirstAnswer());
+    if (BoardsLink *const board = boards()) {
+        board->dashboard().setAwaitingFirstPoll(app_.pollingService_->awaitingFirstAnswer());
+    }
 }
 
 void MonitoringHandlers::todayChanged() {
-    app_.boards_->dashboard().setToday(app_.pollingService_->today());
+    if (BoardsLink *const board = boards()) {
+        board->dashboard().setToday(app_.pollingService_->today());
+    }
 }
 
 void MonitoringHandlers::notificationCountChanged() {
     const qint64 count = app_.pollingService_->unreadNotificationCount();
-    if (count == 0) {
-        fireAndForget(app_.boards_->town().removeReactionBanners(), app_.environment_.log);
+    if (BoardsLink *const board = boards(); board != nullptr && count == 0) {
+        fireAndForget(board->town().removeReactionBanners(), app_.environment_.log);
     }
     StatusBarController &bar = *app_.statusBar_;
     bar.setNotificationCount(count);
@@ -182,8 +212,8 @@ void MonitoringHandlers::messagesUnreadChanged() {
         return;
     }
     lastMessagesUnread_ = count;
-    if (count == 0) {
-        fireAndForget(app_.boards_->town().removeMessageBanners(std::nullopt), app_.environment_.log);
+    if (BoardsLink *const board = boards(); board != nullptr && count == 0) {
+        fireAndForget(board->town().removeMessageBanners(std::nullopt), app_.environment_.log);
     }
     app_.statusBar_->setMessagesUnread(count);
     app_.statusBar_->updateStatusItem();
@@ -195,16 +225,21 @@ void MonitoringHandlers::townInvitesChanged() {
         return;
     }
     app_.statusBar_->setTownInvites(*invites);
-    app_.boards_->town().show(*invites);
+    if (BoardsLink *const board = boards()) {
+        board->town().show(*invites);
+    }
 }
 
 void MonitoringHandlers::townInvitesChanged(bool on) {
     // The service sends town-invite pushes only while the registration says they are wanted.
-    app_.boards_->push().updateRegistration();
+    BoardsLink *const board = boards();
+    if (board != nullptr) {
+        board->push().updateRegistration();
+    }
     if (on) {
         fireAndForget(app_.pollingService_->refreshNotificationCounts(), app_.environment_.log);
-    } else {
-        fireAndForget(app_.boards_->town().removeAllInviteBanners(), app_.environment_.log);
+    } else if (board != nullptr) {
+        fireAndForget(board->town().removeAllInviteBanners(), app_.environment_.log);
     }
 }
 
@@ -214,17 +249,23 @@ void MonitoringHandlers::clientPolicyChanged() {
 }
 
 void MonitoringHandlers::claudeSignInStateChanged() {
-    const ClaudeSignInState &state = app_.quota_->service().signInState();
+    ClaudeQuotaLink *const quota = claudeQuota();
+    if (quota == nullptr) {
+        return;
+    }
+    const ClaudeSignInState &state = quota->service().signInState();
     if (!(state == app_.statusBar_->claudeSignIn())) {
         app_.statusBar_->setClaudeSignIn(state);
     }
     const std::optional<double> idle = app_.environment_.idleTime->secondsSinceLastInput();
     const bool present = !app_.activityMonitor_->isSleeping() && idle.has_value() && *idle < 600;
-    app_.quota_->signInNotifier().evaluate(state, present, app_.environment_.clock->now());
+    quota->signInNotifier().evaluate(state, present, app_.environment_.clock->now());
 }
 
 void MonitoringHandlers::claudeSignInFinished() {
-    app_.quota_->service().credentialService().clearCachedCredentials();
+    if (ClaudeQuotaLink *const quota = claudeQuota()) {
+        quota->service().credentialService().clearCachedCredentials();
+    }
     app_.pollingService_->refreshNow();
 }
 
@@ -244,7 +285,11 @@ void MonitoringHandlers::joinTown(const QString &inviteId) {
     if (inviteId.isEmpty()) {
         return;
     }
-    TownInviteNotifier &town = app_.boards_->town();
+    BoardsLink *const board = boards();
+    if (board == nullptr) {
+        return;
+    }
+    TownInviteNotifier &town = board->town();
     fireAndForget(town.removeBanners({inviteId}), app_.environment_.log);
     if (const std::optional<QUrl> url = TownInvite::joinURL(inviteId); url && town.onOpen()) {
         town.onOpen()(*url);
@@ -266,16 +311,19 @@ void MonitoringHandlers::handlePush(const QVariantMap &payload) {
     PushTargets targets;
     targets.context = this;
     targets.removeTownBanners = [weak](QStringList inviteIds) {
-        if (weak) {
-            fireAndForget(weak->boards_->town().removeBanners(std::move(inviteIds)), weak->environment_.log);
+        if (BoardsLink *const board = weak ? weak->links_.find<BoardsLink>() : nullptr) {
+            fireAndForget(board->town().removeBanners(std::move(inviteIds)), weak->environment_.log);
         }
     };
     targets.removeMessageBanners = [weak](QString threadId) {
-        if (weak) {
-            fireAndForget(weak->boards_->town().removeMessageBanners(std::move(threadId)), weak->environment_.log);
+        if (BoardsLink *const board = weak ? weak->links_.find<BoardsLink>() : nullptr) {
+            fireAndForget(board->town().removeMessageBanners(std::move(threadId)), weak->environment_.log);
         }
     };
-    targets.admitPushed = [weak](QString inviteId) { return weak && weak->boards_->town().admitPushed(inviteId); };
+    targets.admitPushed = [weak](QString inviteId) {
+        BoardsLink *const board = weak ? weak->links_.find<BoardsLink>() : nullptr;
+        return board != nullptr && board->town().admitPushed(inviteId);
+    };
     targets.removeShownInvites = [weak](QStringList inviteIds) {
         if (!weak) {
             return;
@@ -305,7 +353,9 @@ void MonitoringHandlers::handlePush(const QVariantMap &payload) {
 }
 
 void MonitoringHandlers::didRegisterForRemoteNotifications(QByteArray token) {
-    PushHandler::didRegisterForRemoteNotifications(app_.boards_->push(), std::move(token));
+    if (BoardsLink *const board = boards()) {
+        PushHandler::didRegisterForRemoteNotifications(board->push(), std::move(token));
+    }
 }
 
 void MonitoringHandlers::didFailToRegisterForRemoteNotifications(const QString &description) {

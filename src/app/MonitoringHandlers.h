@@ -1,5 +1,8 @@
 #pragma once
 
+#include "quota/QuotaState.h"
+#include "saver/SevenDayBurn.h"
+
 #include <QByteArray>
 #include <QCoroTask>
 #include <QObject>
@@ -11,11 +14,14 @@
 namespace tarnwick {
 
 class AppDelegate;
+class BoardsLink;
+class ClaudeQuotaLink;
 
 // What the app does as the published state changes: the polling service's quota, burn, counts and invites, the
 // Claude quota and sign-in state, the client policy, and the pushes. It routes each to the status bar, the boards,
-// the screen saver's feed and the notifiers. Subscribes once the keyring migration has run at launch, so nothing
-// acts on credentials the migration is still moving. Main thread only; owned by the delegate it reaches.
+// the screen saver's feed and the notifiers, each of which may be missing with its feature left out of the list.
+// Subscribes once the keyring migration has run at launch, so nothing acts on credentials the migration is still
+// moving. Main thread only; owned by the delegate it reaches.
 class MonitoringHandlers : public QObject {
     Q_OBJECT
 
@@ -47,6 +53,13 @@ public:
     bool isFetchingSourceStatuses() const { return statusFetchRunning_; }
 
 private:
+    // The features' parts the handlers route to; none when the list leaves the feature out.
+    ClaudeQuotaLink *claudeQuota() const;
+    BoardsLink *boards() const;
+    // The service quota, merged with the Claude quota where that is offered.
+    QuotaState mergedQuota() const;
+    // Tells what follows the status bar of the quota it now shows.
+    void showQuota(const std::optional<SevenDayBurn> &burn);
     template <typename Sender, typename Signal, typename Handler>
     void subscribe(const Sender *sender, Signal signal, Handler handler, bool deliverCurrent);
     QCoro::Task<void> fetchSourceStatuses();

@@ -3,6 +3,7 @@
 #include "agents/ConfigService.h"
 #include "agents/ConfigWatcher.h"
 #include "app/AppDelegate.h"
+#include "app/AppLinks.h"
 #include "app/KeyRecovery.h"
 #include "app/KeychainQuietly.h"
 #include "app/SignOutFlow.h"
@@ -15,7 +16,6 @@
 #include "usage/ClaudeSessionScanner.h"
 #include "usage/CodexSessionScanner.h"
 #include "usage/MistralVibeSessionScanner.h"
-#include "usage/UsageFeature.h"
 
 #include <QDir>
 #include <QPointer>
@@ -25,6 +25,11 @@
 namespace tarnwick {
 
 namespace {
+
+// The usage scanners, when the delegate stands and its list has them.
+UsageScannersLink *scanners(const QPointer<AppDelegate> &app) {
+    return app ? app->links().find<UsageScannersLink>() : nullptr;
+}
 
 // Whether the service accepts `key` (for adopting a key found in Claude Code's settings). A rejection answers
 // false; a service that could not be asked throws, so nothing is adopted on a guess.
@@ -58,17 +63,19 @@ void SessionKeys::makeKeyRecovery(AppDelegate &app) {
         if (weak) {
             weak->pollingService_->setAuthFailed(false);
             weak->pollingService_->start(key);
-            weak->usage_->claude().start(key);
+            if (UsageScannersLink *const usage = scanners(weak)) {
+                usage->claude().start(key);
+            }
         }
     };
     recovery.codexKeyReplaced = [weak](QString key) {
-        if (weak) {
-            weak->usage_->codex().start(key);
+        if (UsageScannersLink *const usage = scanners(weak)) {
+            usage->codex().start(key);
         }
     };
     recovery.mistralVibeKeyReplaced = [weak](QString key) {
-        if (weak) {
-            weak->usage_->mistralVibe().start(key);
+        if (UsageScannersLink *const usage = scanners(weak)) {
+            usage->mistralVibe().start(key);
         }
     };
     app.keyRecovery_ = std::make_unique<KeyRecovery>(std::move(recovery));
@@ -94,23 +101,23 @@ void SessionKeys::makeSourceOperations(AppDelegate &app) {
         }
     };
     sources.startCodexScanner = [weak](QString key) {
-        if (weak) {
-            weak->usage_->codex().start(key);
+        if (UsageScannersLink *const usage = scanners(weak)) {
+            usage->codex().start(key);
         }
     };
     sources.startMistralVibeScanner = [weak](QString key) {
-        if (weak) {
-            weak->usage_->mistralVibe().start(key);
+        if (UsageScannersLink *const usage = scanners(weak)) {
+            usage->mistralVibe().start(key);
         }
     };
     sources.stopCodexScanner = [weak] {
-        if (weak) {
-            weak->usage_->codex().stop();
+        if (UsageScannersLink *const usage = scanners(weak)) {
+            usage->codex().stop();
         }
     };
     sources.stopMistralVibeScanner = [weak] {
-        if (weak) {
-            weak->usage_->mistralVibe().stop();
+        if (UsageScannersLink *const usage = scanners(weak)) {
+            usage->mistralVibe().stop();
         }
     };
     ConfirmationPrompt *const prompt = app.environment_.prompt;

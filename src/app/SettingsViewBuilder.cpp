@@ -6,6 +6,7 @@
 #include "agents/DebugLogView.h"
 #include "app/AppDelegate.h"
 #include "app/AppIdentity.h"
+#include "app/AppLinks.h"
 #include "app/KeyRecovery.h"
 #include "app/LoginItem.h"
 #include "app/MonitoringHandlers.h"
@@ -16,7 +17,6 @@
 #include "quota/AnthropicQuotaService.h"
 #include "quota/PaceNotifier.h"
 #include "quota/PlanDisplayName.h"
-#include "quota/QuotaFeature.h"
 #include "service/APIClient.h"
 #include "service/AuthError.h"
 #include "service/AuthService.h"
@@ -322,8 +322,8 @@ QCoro::Task<SettingsAccount> SettingsViewBuilder::makeSettingsAccount() {
     if (key) {
         account.keyPrefix = key->left(11);
     }
-    if (self) {
-        const AnthropicQuotaState &quota = self->quota_->service().state();
+    if (ClaudeQuotaLink *const claude = self ? self->links_.find<ClaudeQuotaLink>() : nullptr) {
+        const AnthropicQuotaState &quota = claude->service().state();
         account.claudePlan = planDisplayName(quota.subscriptionType, quota.rateLimitTier);
     }
     co_return account;

@@ -2,9 +2,9 @@
 
 #include "agents/ConfigService.h"
 #include "app/AppDelegate.h"
+#include "app/AppLinks.h"
 #include "app/KeyRecovery.h"
 #include "app/KeychainQuietly.h"
-#include "dashboard/BoardsFeature.h"
 #include "inbox/PushRegistration.h"
 #include "inbox/TownInviteNotifier.h"
 #include "quota/PollingService.h"
@@ -150,11 +150,13 @@ QCoro::Task<void> SignOutFlow::signOut() {
     app_.stopMonitoring();
     // Nothing of the account stays on screen, whether the tray or the window asked.
     app_.closeShellWindow();
-    TownInviteNotifier &town = app_.boards_->town();
-    DebugLog *const log = app_.environment_.log;
-    fireAndForget(town.removeAllInviteBanners(), log);
-    fireAndForget(town.removeMessageBanners(std::nullopt), log);
-    fireAndForget(town.removeReactionBanners(), log);
+    if (BoardsLink *const boards = app_.links_.find<BoardsLink>()) {
+        TownInviteNotifier &town = boards->town();
+        DebugLog *const log = app_.environment_.log;
+        fireAndForget(town.removeAllInviteBanners(), log);
+        fireAndForget(town.removeMessageBanners(std::nullopt), log);
+        fireAndForget(town.removeReactionBanners(), log);
+    }
 
     const KeychainService keychain = app_.keychainService_;
     const std::optional<QString> keyID = co_await readOrNone(keychain, KeychainService::Account::apiKeyID);
@@ -216,9 +218,11 @@ QCoro::Task<void> SignOutFlow::signOut() {
 QCoro::Task<void> SignOutFlow::revokeKey(QString apiKey, QString keyID) {
     const QPointer<AppDelegate> self(&app_);
     // This machine's push registration goes with the key.
-    co_await app_.boards_->push().unregister(apiKey);
-    if (!self) {
-        co_return;
+    if (BoardsLink *const boards = app_.links_.find<BoardsLink>()) {
+        co_await boards->push().unregister(apiKey);
+        if (!self) {
+            co_return;
+        }
     }
     APIClient client(ServiceConfig::apiBaseURL(), apiKey, self->environment_.session);
     try {

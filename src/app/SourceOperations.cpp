@@ -2,15 +2,15 @@
 #include "service/ErrorText.h"
 
 #include "agents/CodexTelemetryConfig.h"
-#include "app/MintedKeyRevocation.h"
-#include "app/SourceNames.h"
 #include "service/APIClient.h"
 #include "service/APIError.h"
 #include "service/CreateAPIKeyResponse.h"
 #include "service/DebugLog.h"
 #include "service/DecodingError.h"
+#include "service/MintedKeyRevocation.h"
 #include "service/NetworkError.h"
 #include "service/ServiceConfig.h"
+#include "service/SourceNames.h"
 
 #include <QLocale>
 #include <QNetworkAccessManager>

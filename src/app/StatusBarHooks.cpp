@@ -2,13 +2,13 @@
 
 #include "agents/ClaudeCodeMod.h"
 #include "app/AppDelegate.h"
+#include "app/AppLinks.h"
 #include "app/AppShellEntries.h"
 #include "app/MonitoringHandlers.h"
 #include "app/UpdateHooks.h"
 #include "platform/FolderSwap.h"
 #include "quota/ClaudeSignIn.h"
 #include "quota/PollingService.h"
-#include "quota/QuotaFeature.h"
 #include "service/FireAndForget.h"
 #include "ui/shell/AppShellWindow.h"
 
@@ -45,11 +45,13 @@ void StatusBarHooks::installSessionHooks(AppDelegate &app) {
             weak->pollingService_->refreshNow();
         }
     };
-    app.quota_->signIn().setOnFinished([weak] {
-        if (weak) {
-            weak->handlers_->claudeSignInFinished();
-        }
-    });
+    if (ClaudeQuotaLink *const quota = app.links_.find<ClaudeQuotaLink>()) {
+        quota->signIn().setOnFinished([weak] {
+            if (weak) {
+                weak->handlers_->claudeSignInFinished();
+            }
+        });
+    }
     bar.onNotificationsViewed = [weak] {
         if (weak) {
             weak->handlers_->notificationsViewed();

@@ -13,7 +13,10 @@
 namespace tarnwick {
 
 std::unique_ptr<AppFeature> AwakeFeature::make(const FeatureContext &context) {
-    return std::make_unique<AwakeFeature>(context.services, context.awakeSystem);
+    // The app's environment may give keep-awake its reading of the machine (tests do); else the live probes.
+    const AwakeSystem *const given = context.settings.find<AwakeSystem>();
+    return std::make_unique<AwakeFeature>(context.services,
+                                          given != nullptr ? std::optional<AwakeSystem>(*given) : std::nullopt);
 }
 
 AwakeFeature::AwakeFeature(const AppServices &services, std::optional<AwakeSystem> system)

@@ -16,11 +16,16 @@ AwakeRow::AwakeRow(StatusBarController &bar)
     launcherRow_->onRecompute = [this] { recomputeLauncherRow(); };
     recomputeLauncherRow();
     // Its button opens the Awake pages of the shell window.
-    bar.addAction(this, {QStringLiteral("awake"), false, false, [this](const PopoverAction &) {
+    bar.addAction(this, {.key = QStringLiteral("awake"),
+                         .takesText = false,
+                         .keepsPopoverOpen = false,
+                         .run = [this](const PopoverAction &) {
                              callHook(this->bar().showShellPlace, AwakePlace::of(AwakeView::Page::overview));
                          }});
-    bar.addDrawnRow({QStringLiteral("awakeRow"), drawnOrder,
-                     QUrl(QStringLiteral("qrc:/Tarnwick/Popover/LauncherModelRow.qml")), launcherRow_});
+    bar.addDrawnRow({.name = QStringLiteral("awakeRow"),
+                     .order = drawnOrder,
+                     .component = QUrl(QStringLiteral("qrc:/Tarnwick/Popover/LauncherModelRow.qml")),
+                     .model = launcherRow_});
 }
 
 AwakeRow::~AwakeRow() = default;

@@ -25,8 +25,11 @@
 namespace tarnwick {
 
 std::unique_ptr<AppFeature> CostsFeature::make(const FeatureContext &context) {
-    return std::make_unique<CostsFeature>(context.services, context.pace, context.notificationsLog, context.prompt,
-                                          context.settingsRouter);
+    auto feature = std::make_unique<CostsFeature>(context.services, context.pace, context.notificationsLog,
+                                                  context.prompt, context.settingsRouter);
+    // Its alerts' notifier posts and answers the crew's job notifications too.
+    context.links.offer<CrewJobNotices>(feature->alerts());
+    return feature;
 }
 
 CostsFeature::CostsFeature(const AppServices &services, PaceNotifier &pace, platform::SystemLog &notificationsLog,

@@ -13,7 +13,10 @@ namespace tarnwick {
 CostsRow::CostsRow(StatusBarController &bar)
     : StatusBarRow(bar) {
     const auto add = [this, &bar](const char *key, bool keepsOpen, std::function<void()> run) {
-        bar.addAction(this, {QString::fromLatin1(key), false, keepsOpen, [run](const PopoverAction &) { run(); }});
+        bar.addAction(this, {.key = QString::fromLatin1(key),
+                             .takesText = false,
+                             .keepsPopoverOpen = keepsOpen,
+                             .run = [run](const PopoverAction &) { run(); }});
     };
     add("refreshCosts", true, [this] {
         callHook(refreshCosts, 300);
@@ -25,9 +28,12 @@ CostsRow::CostsRow(StatusBarController &bar)
     add("awsSignIn", true, [this] { callHook(onAWSSignIn); });
     add("awsCancelSignIn", true, [this] { callHook(onAWSCancelSignIn); });
     page_ = new InfraPageModel(*this);
-    bar.addPage({pageKey(), QStringLiteral("Infra"), pageOrder,
-                 QUrl(QStringLiteral("qrc:/Tarnwick/Costs/InfraPopoverPage.qml")), page_,
-                 QStringLiteral("refreshCosts")});
+    bar.addPage({.key = pageKey(),
+                 .title = QStringLiteral("Infra"),
+                 .order = pageOrder,
+                 .component = QUrl(QStringLiteral("qrc:/Tarnwick/Costs/InfraPopoverPage.qml")),
+                 .model = page_,
+                 .refresh = QStringLiteral("refreshCosts")});
 }
 
 void CostsRow::popoverOpening() {

@@ -19,7 +19,9 @@
 namespace tarnwick {
 
 std::unique_ptr<AppFeature> BoardsFeature::make(const FeatureContext &context) {
-    return std::make_unique<BoardsFeature>(context.services, context.auth, context.pace);
+    auto feature = std::make_unique<BoardsFeature>(context.services, context.auth, context.pace);
+    context.links.offer<BoardsLink>(*feature);
+    return feature;
 }
 
 BoardsFeature::BoardsFeature(const AppServices &services, AuthService &auth, PaceNotifier &pace)

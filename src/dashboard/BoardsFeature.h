@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppFeature.h"
+#include "app/AppLinks.h"
 #include "app/AppServices.h"
 
 #include <memory>
@@ -18,7 +19,7 @@ class TownInviteNotifier;
 // The boards and the inbox in the app: the one boards service behind the dashboard and leaderboard pages and
 // the popover's board row, the one inbox the status bar's counts drive (its list changes are the bar's to
 // announce), the town invites' notifications and this machine's push registration.
-class BoardsFeature : public AppFeature {
+class BoardsFeature : public AppFeature, public BoardsLink {
 public:
     // Made by the feature list.
     static std::unique_ptr<AppFeature> make(const FeatureContext &context);
@@ -28,10 +29,10 @@ public:
     BoardsFeature(const AppServices &services, AuthService &auth, PaceNotifier &pace);
     ~BoardsFeature() override;
 
-    DashboardService &dashboard() { return *dashboard_; }
+    DashboardService &dashboard() override { return *dashboard_; }
     InboxService &inbox() { return *inbox_; }
-    TownInviteNotifier &town() { return *town_; }
-    PushRegistration &push() { return *push_; }
+    TownInviteNotifier &town() override { return *town_; }
+    PushRegistration &push() override { return *push_; }
 
     void install(AppPlaces &places) override;
     void launch() override;

@@ -16,7 +16,10 @@ void DashboardRow::popoverOpened() {
 DashboardRow::DashboardRow(StatusBarController &bar)
     : StatusBarRow(bar)
     , leaderboard_(new LauncherLeaderboardModel(this)) {
-    bar.addAction(this, {QStringLiteral("dashboard"), false, false, [this](const PopoverAction &) {
+    bar.addAction(this, {.key = QStringLiteral("dashboard"),
+                         .takesText = false,
+                         .keepsPopoverOpen = false,
+                         .run = [this](const PopoverAction &) {
                              callHook(this->bar().showShellPlace, PopoverAction::dashboardPlace());
                          }});
     leaderboard_->onOpen = [this] { this->bar().handle(PopoverAction::open(DashboardPlace::leaderboard())); };
@@ -24,8 +27,10 @@ DashboardRow::DashboardRow(StatusBarController &bar)
     connect(&bar, &StatusBarController::popoverOpenChanged, this,
             [this] { leaderboard_->setOpen(this->bar().popoverOpen()); });
     leaderboard_->setOpen(bar.popoverOpen());
-    bar.addDrawnRow({QStringLiteral("leaderboardRow"), drawnOrder,
-                     QUrl(QStringLiteral("qrc:/Tarnwick/BoardsRow/LauncherLeaderboardRow.qml")), leaderboard_});
+    bar.addDrawnRow({.name = QStringLiteral("leaderboardRow"),
+                     .order = drawnOrder,
+                     .component = QUrl(QStringLiteral("qrc:/Tarnwick/BoardsRow/LauncherLeaderboardRow.qml")),
+                     .model = leaderboard_});
 }
 
 DashboardService *DashboardRow::service() const {

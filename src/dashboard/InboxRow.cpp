@@ -14,8 +14,11 @@ InboxRow::InboxRow(StatusBarController &bar)
                          countsChanged(notificationsCleared, messagesCleared);
                      });
     card_ = new InboxPopoverCard(*this);
-    bar.addCard({QStringLiteral("inboxCard"), DrawnCard::Place::aboveTabs, cardOrder,
-                 QUrl(QStringLiteral("qrc:/Tarnwick/Inbox/InboxPopoverCard.qml")), card_});
+    bar.addCard({.name = QStringLiteral("inboxCard"),
+                 .place = DrawnCard::Place::aboveTabs,
+                 .order = cardOrder,
+                 .component = QUrl(QStringLiteral("qrc:/Tarnwick/Inbox/InboxPopoverCard.qml")),
+                 .model = card_});
 }
 
 void InboxRow::refresh() {

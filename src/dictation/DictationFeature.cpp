@@ -4,13 +4,16 @@
 #include "dictation/ControllerGuideDictation.h"
 #include "dictation/DictationController.h"
 #include "dictation/DictationGuideStep.h"
+#include "dictation/DictationSwitch.h"
 #include "dictation/DictationWiring.h"
 #include "settings/SettingsView.h"
 
 namespace tarnwick {
 
 std::unique_ptr<AppFeature> DictationFeature::make(const FeatureContext &context) {
-    return std::make_unique<DictationFeature>(context.services, &context.activity, context.dictation);
+    const DictationSwitch *const given = context.settings.find<DictationSwitch>();
+    return std::make_unique<DictationFeature>(context.services, &context.activity,
+                                              given == nullptr || given->startsAtLaunch);
 }
 
 DictationFeature::DictationFeature(const AppServices &services, ActivityMonitor *activity, bool enabled)

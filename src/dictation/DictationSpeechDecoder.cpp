@@ -126,8 +126,8 @@ QStringList PocketSphinxModels::dictationSettings() {
     // win over anything set here. The language model's weight, the beams, the voice detection's threshold, the
     // lattice's rescoring and the packaged dictionary (it holds every word of the recordings) stay as they come:
     // no other value did better on both. On speech none of this was chosen on (`dictation-accuracy`'s thirty
-    // synthesised sentences at two speeds) these settings do no better than the decoder's own: 215 of 632 words
-    // wrong against 205.
+    // synthesised sentences at two speeds) these settings do no better than the decoder's own: 250 of 632 words
+    // wrong against 234, each recording decoded by fresh decoders.
     return {
         // The rate the model was trained at and the session's resampler delivers.
         QStringLiteral("-samprate"),
@@ -141,9 +141,9 @@ QStringList PocketSphinxModels::dictationSettings() {
         // got no fewer words wrong. The final text is the best path through the first pass's lattice.
         QStringLiteral("-fwdflat"),
         QStringLiteral("no"),
-        // Each frame is scored against the best 8 Gaussians of each codebook rather than 4: 19 of the 71 read
-        // words wrong rather than 21, and 32 of the 91 synthesised ones rather than 36, for about a sixth more
-        // processor time (a real-time factor near 0.25 on one core).
+        // Each frame is scored against the best 8 Gaussians of each codebook rather than 4: 24 of the 71 read
+        // words wrong rather than 27 (fresh decoders for each recording), and 32 of the 91 synthesised ones rather
+        // than 36, for about a sixth more processor time (a real-time factor near 0.25 on one core).
         QStringLiteral("-topn"),
         QStringLiteral("8"),
     };

@@ -6,6 +6,7 @@
 #include "platform/XkbKeymap.h"
 
 #include <QCoroTimer>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -29,11 +30,15 @@ void appendTap(Events &events, quint32 keycode) {
     events.append({keycode, false});
 }
 
-bool uses(const Events &events, quint32 keycode) {
-    return std::any_of(events.cbegin(), events.cend(), [keycode](const auto &event) { return event.first == keycode; });
-}
-
 } // namespace
+
+// The keys of one step, with the groups they are read in and the lent keysyms they use.
+struct KeyEventTypist::Step {
+    Events events;
+    QList<std::pair<qsizetype, quint32>> locks; // before the event at that index, lock that group
+    QSet<quint32> lentKeysyms;
+    std::optional<qint64> owner; // the active window's owner when the step began
+};
 
 bool KeyEventTypist::liftHeldModifiers() {
     const std::optional<QSet<quint32>> down = keyboard_->queryKeymap();
@@ -90,7 +95,29 @@ KeyEventTypist::KeyEventTypist(platform::X11Keyboard *keyboard, Timing timing)
 }
 
 KeyEventTypist::~KeyEventTypist() {
-    giveBack(false);
+    giveBackTimer_.stop();
+    if (!keyboard_ || lent_.isEmpty()) {
+        return;
+    }
+    // A receiver may still be reading the last keys typed with them: the keyboard gives them back once the quiet
+    // spell has passed since their last use, as during a dictation.
+    const double quiet = std::chrono::duration<double>(timing_.quietSpell).count();
+    const double at = now();
+    QList<quint32> keycodes;
+    double newest = 0;
+    for (const Lent &entry : std::as_const(lent_)) {
+        if (!keycodes.contains(entry.keycode)) {
+            keycodes.append(entry.keycode);
+        }
+        newest = std::max(newest, entry.lastUsed);
+    }
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::duration<double>(quiet - (at - newest)));
+    if (left <= std::chrono::milliseconds::zero()) {
+        keyboard_->restoreBinding(keycodes);
+    } else {
+        keyboard_->restoreBindingLater(keycodes, left);
+    }
 }
 
 double KeyEventTypist::now() const {
@@ -100,7 +127,9 @@ double KeyEventTypist::now() const {
 QHash<quint32, quint32> KeyEventTypist::lentKeycodes() const {
     QHash<quint32, quint32> result;
     for (auto it = lent_.cbegin(); it != lent_.cend(); ++it) {
-        result.insert(it.value().keycode, it.key());
+        if (!it.value().shift || !result.contains(it.value().keycode)) {
+            result.insert(it.value().keycode, it.key());
+        }
     }
     return result;
 }
@@ -109,19 +138,35 @@ void KeyEventTypist::giveBackQuietKeys() {
     giveBack(true);
 }
 
+double KeyEventTypist::lastUseOf(quint32 keycode) const {
+    double newest = 0;
+    for (const Lent &entry : lent_) {
+        if (entry.keycode == keycode) {
+            newest = std::max(newest, entry.lastUsed);
+        }
+    }
+    return newest;
+}
+
 void KeyEventTypist::giveBack(bool onlyQuiet) {
     giveBackTimer_.stop();
     const double quiet = std::chrono::duration<double>(timing_.quietSpell).count();
     const double at = now();
+    // A key code goes back once every keysym on it has been quiet.
     QList<quint32> keycodes;
-    for (auto it = lent_.begin(); it != lent_.end();) {
-        if (!onlyQuiet || at - it.value().lastUsed >= quiet) {
-            keycodes.append(it.value().keycode);
-            it = lent_.erase(it);
-        } else {
-            ++it;
+    QSet<quint32> gathered; // the key codes of the step being gathered: its keys are yet to go out
+    if (onlyQuiet && typing_ != nullptr) {
+        for (const quint32 keysym : typing_->lentKeysyms) {
+            gathered.insert(lent_.value(keysym).keycode);
         }
     }
+    for (const Lent &entry : std::as_const(lent_)) {
+        if (!keycodes.contains(entry.keycode) && !gathered.contains(entry.keycode) &&
+            (!onlyQuiet || at - lastUseOf(entry.keycode) >= quiet)) {
+            keycodes.append(entry.keycode);
+        }
+    }
+    lent_.removeIf([&keycodes](const auto &entry) { return keycodes.contains(entry.value().keycode); });
     if (keyboard_ && !keycodes.isEmpty()) {
         keyboard_->restoreBinding(keycodes);
     }
@@ -137,65 +182,131 @@ void KeyEventTypist::giveBack(bool onlyQuiet) {
     }
 }
 
-bool KeyEventTypist::post(Events &pending) {
-    if (pending.isEmpty()) {
+namespace {
+
+char32_t codePointOf(quint32 keysym) {
+    return static_cast<char32_t>(keysym - unicodeKeysymBase);
+}
+
+// Two keysyms that may share a lent key code: not a letter and its own other case, which the server would make an
+// alphabetic key whose levels Caps Lock swaps.
+bool mayShare(quint32 first, quint32 second) {
+    const char32_t a = codePointOf(first);
+    const char32_t b = codePointOf(second);
+    return a != b && QChar::toUpper(a) != b && QChar::toLower(a) != b && QChar::toUpper(b) != a &&
+           QChar::toLower(b) != a;
+}
+
+} // namespace
+
+bool KeyEventTypist::post(Step &step) {
+    if (step.events.isEmpty() && step.locks.isEmpty()) {
         return true;
     }
-    const bool posted = keyboard_->postKeys(pending) && keyboard_->sync();
+    bool posted = true;
+    qsizetype from = 0;
+    for (const auto &[at, group] : std::as_const(step.locks)) {
+        if (at > from) {
+            posted = keyboard_->postKeys(step.events.mid(from, at - from)) && posted;
+            from = at;
+        }
+        keyboard_->lockGroup(group); // goes out with the keys after it, in order
+    }
+    if (from < step.events.size()) {
+        posted = keyboard_->postKeys(step.events.mid(from)) && posted;
+    }
+    posted = keyboard_->sync() && posted;
     const double at = now();
-    for (Lent &entry : lent_) {
-        if (uses(pending, entry.keycode)) {
-            entry.lastUsed = at;
+    for (const quint32 keysym : std::as_const(step.lentKeysyms)) {
+        const auto found = lent_.find(keysym);
+        if (found == lent_.end()) {
+            continue;
+        }
+        found.value().lastUsed = at;
+        // A layout loaded meanwhile may have bound the key code anew underneath the receiver: its keys then typed
+        // something else, and the step does not count.
+        const std::optional<std::pair<quint32, quint32>> bound = keyboard_->boundLevels(found.value().keycode);
+        if (!bound || (found.value().shift ? bound->second : bound->first) != keysym) {
+            posted = false;
         }
     }
-    pending.clear();
+    step.events.clear();
+    step.locks.clear();
+    step.lentKeysyms.clear();
     if (!lent_.isEmpty()) {
         giveBackTimer_.start(timing_.quietSpell); // the quiet spell counts from the last event
     }
     return posted;
 }
 
-QCoro::Task<std::optional<quint32>> KeyEventTypist::lend(quint32 keysym, Events &pending) {
+QCoro::Task<std::optional<KeyEventTypist::Lent>> KeyEventTypist::lend(quint32 keysym, Step &step,
+                                                                      LendOutcome &outcome) {
+    outcome = LendOutcome::failed;
     if (const auto found = lent_.constFind(keysym); found != lent_.constEnd()) {
-        const quint32 keycode = found.value().keycode;
-        if (keyboard_->isBound(keycode, keysym)) {
-            co_return keycode;
+        const Lent entry = found.value();
+        const std::optional<std::pair<quint32, quint32>> bound = keyboard_->boundLevels(entry.keycode);
+        if (bound && (entry.shift ? bound->second : bound->first) == keysym) {
+            co_return entry;
         }
-        lent_.remove(keysym); // a layout loaded meanwhile replaced it
-        keyboard_->restoreBinding({keycode});
+        // A layout loaded meanwhile replaced it, and whatever else was lent on that key code.
+        lent_.removeIf([keycode = entry.keycode](const auto &other) { return other.value().keycode == keycode; });
+        keyboard_->restoreBinding({entry.keycode});
     }
     for (;;) {
         if (const std::optional<QList<quint32>> keycodes = keyboard_->bindKeysyms({keysym})) {
-            lent_.insert(keysym, Lent{keycodes->constFirst(), now()});
-            co_return keycodes->constFirst();
+            const Lent entry{keycodes->constFirst(), false, now()};
+            lent_.insert(keysym, entry);
+            co_return entry;
         }
         if (lent_.isEmpty()) {
             co_return std::nullopt; // no spare key code at all
         }
-        // Every spare key code is lent: the one quiet longest is bound anew once no receiver can still be reading
-        // an event of its old binding. One that the events gathered for this step use is not a choice; when they
-        // use every one, they go first, so their own use counts.
-        auto oldest = lent_.end();
-        for (auto it = lent_.begin(); it != lent_.end(); ++it) {
-            if (!uses(pending, it.value().keycode) &&
-                (oldest == lent_.end() || it.value().lastUsed < oldest.value().lastUsed)) {
-                oldest = it;
+        // Every spare key code holds a keysym: one that holds it alone takes this one on its Shift level. Its own
+        // keysym stays where it is, so the keys already posted with it still give it.
+        if (keyboard_->keymap() != nullptr && keyboard_->keymap()->keycodeForKeysym(shiftLeftKeysym)) {
+            for (auto it = lent_.cbegin(); it != lent_.cend(); ++it) {
+                const quint32 keycode = it.value().keycode;
+                const bool alone = std::none_of(lent_.cbegin(), lent_.cend(), [&](const Lent &other) {
+                    return other.keycode == keycode && other.shift;
+                });
+                if (alone && mayShare(it.key(), keysym) && keyboard_->bindLevels(keycode, it.key(), keysym)) {
+                    const Lent entry{keycode, true, now()};
+                    lent_.insert(keysym, entry);
+                    co_return entry;
+                }
             }
         }
-        if (oldest == lent_.end()) {
-            if (!post(pending)) {
-                co_return std::nullopt;
+        // Every level is lent: the key code quiet longest is bound anew once no receiver can still be reading an
+        // event of its old binding. One that the events gathered for this step use is not a choice; when they use
+        // every one, they go first, so their own use counts.
+        std::optional<quint32> oldest;
+        for (auto it = lent_.cbegin(); it != lent_.cend(); ++it) {
+            const quint32 keycode = it.value().keycode;
+            const bool used = std::any_of(step.lentKeysyms.cbegin(), step.lentKeysyms.cend(),
+                                          [&](quint32 symbol) { return lent_.value(symbol).keycode == keycode; });
+            if (!used && (!oldest || lastUseOf(keycode) < lastUseOf(*oldest))) {
+                oldest = keycode;
             }
-            continue;
         }
-        const quint32 keycode = oldest.value().keycode;
-        const double quiet = now() - oldest.value().lastUsed;
+        if (!oldest) {
+            outcome = LendOutcome::postFirst;
+            co_return std::nullopt;
+        }
+        const quint32 keycode = *oldest;
+        const double quiet = now() - lastUseOf(keycode);
         const auto wait = timing_.quietSpell -
                           std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::duration<double>(quiet));
-        lent_.erase(oldest);
+        lent_.removeIf([keycode](const auto &entry) { return entry.value().keycode == keycode; });
         if (wait > std::chrono::milliseconds::zero()) {
             co_await timing_.sleep(wait);
             if (!keyboard_) {
+                co_return std::nullopt;
+            }
+            // The user may have gone to another window, or a prompt may hold the keyboard, while this waited: the
+            // rest of the step is not theirs.
+            if (keyboard_->activeWindowOwner() != step.owner || keyboard_->keyboardGrabbedByOther()) {
+                keyboard_->restoreBinding({keycode});
+                outcome = LendOutcome::stopped;
                 co_return std::nullopt;
             }
         }
@@ -239,33 +350,97 @@ QCoro::Task<bool> KeyEventTypist::type(QString text) {
     if (!liftHeldModifiers()) {
         co_return false;
     }
-    Events pending;
+    // The user's group, and the locked one that gives it: a step that types through another group locks that one,
+    // then this one again.
+    const quint32 groups = keyboard_->keymap()->groupCount();
+    const std::optional<platform::X11Keyboard::GroupState> state = keyboard_->groupState();
+    const quint32 userGroup = (state ? state->effective : keyboard_->keymap()->group()) % groups;
+    const quint32 userLock = state ? state->locked % groups : userGroup;
+    const auto lockFor = [&](quint32 group) { return (userLock + groups + group - userGroup) % groups; };
+    quint32 current = userGroup;
+    Step step;
+    step.owner = keyboard_->activeWindowOwner();
+    typing_ = &step;
+    const auto done = qScopeGuard([this] { typing_ = nullptr; });
     for (const char32_t codePoint : text.toStdU32String()) {
         // Looked up afresh: a key lent meanwhile has the layout read again.
         const platform::XkbKeymap *layout = keyboard_->keymap();
-        const std::optional<platform::XkbKeymap::Stroke> stroke =
-            layout != nullptr ? layout->stroke(codePoint, locked) : std::nullopt;
-        if (stroke && (!stroke->shift || shift)) {
-            if (stroke->shift) {
-                pending.append({*shift, true});
+        std::optional<platform::XkbKeymap::Stroke> stroke;
+        quint32 group = current;
+        if (layout != nullptr) {
+            // The group the keys go in now first, then the user's, then the others in order: as few switches as
+            // the text allows.
+            QList<quint32> order{current, userGroup};
+            for (quint32 other = 0; other < groups; ++other) {
+                order.append(other);
             }
-            appendTap(pending, stroke->keycode);
+            for (const quint32 candidate : std::as_const(order)) {
+                stroke = layout->stroke(codePoint, locked, candidate);
+                if (stroke && (!stroke->shift || shift)) {
+                    group = candidate;
+                    break;
+                }
+                stroke.reset();
+            }
+        }
+        if (stroke) {
+            if (group != current) {
+                step.locks.append({step.events.size(), lockFor(group)});
+                current = group;
+            }
             if (stroke->shift) {
-                pending.append({*shift, false});
+                step.events.append({*shift, true});
+            }
+            appendTap(step.events, stroke->keycode);
+            if (stroke->shift) {
+                step.events.append({*shift, false});
             }
             continue;
         }
-        const std::optional<quint32> keycode =
-            co_await lend(unicodeKeysymBase + static_cast<quint32>(codePoint), pending);
-        if (!keyboard_) {
+        const quint32 keysym = unicodeKeysymBase + static_cast<quint32>(codePoint);
+        std::optional<Lent> lent;
+        for (;;) {
+            LendOutcome outcome = LendOutcome::failed;
+            lent = co_await lend(keysym, step, outcome);
+            if (!keyboard_) {
+                co_return false;
+            }
+            if (lent || outcome != LendOutcome::postFirst) {
+                break;
+            }
+            // The keys gathered use every lent key code: they go first, in the user's group again, so their own use
+            // counts and no wait keeps another group locked.
+            if (current != userGroup) {
+                step.locks.append({step.events.size(), userLock});
+                current = userGroup;
+            }
+            if (!post(step)) {
+                co_return false;
+            }
+        }
+        if (!lent || (lent->shift && !shift)) {
+            // Nothing gathered goes out: what the streamer counts as typed is what was sent. The user's group is
+            // theirs again.
+            if (current != userGroup) {
+                keyboard_->lockGroup(userLock);
+                keyboard_->sync();
+            }
             co_return false;
         }
-        if (!keycode) {
-            co_return false; // nothing gathered goes out: what the streamer counts as typed is what was sent
+        // A lent key has one group, which every group of the keymap reads.
+        step.lentKeysyms.insert(keysym);
+        if (lent->shift) {
+            step.events.append({*shift, true});
         }
-        appendTap(pending, *keycode);
+        appendTap(step.events, lent->keycode);
+        if (lent->shift) {
+            step.events.append({*shift, false});
+        }
     }
-    co_return post(pending);
+    if (current != userGroup) {
+        step.locks.append({step.events.size(), userLock});
+    }
+    co_return post(step);
 }
 
 QCoro::Task<bool> KeyEventTypist::deleteCharacters(int count) {

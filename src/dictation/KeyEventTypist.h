@@ -18,14 +18,20 @@ class X11Keyboard;
 class XkbKeymap;
 } // namespace platform
 
-// Posts typed text and deletions through XTest. A character the current layout types is posted as the user would
-// type it: its own key, with Shift for the second level, and the layout is left as it is. A character it lacks gets
-// a spare key code lent to its keysym (0x1000000 plus the code point), before the first event that needs it; a lent
-// key keeps that one binding while the dictation goes on and is given back only after a long quiet spell, because a
-// receiver translates its queued key events with the keyboard map of the moment it reads them, which on a loaded
-// machine (or a stopped one) can be seconds after they were posted. When the spare key codes run out, the one used
-// longest ago is bound anew once it has been quiet that long. Deletion is BackSpace. A step's events go out in one
-// write, so no press waits for its release long enough to repeat.
+// Posts typed text and deletions through XTest. A character the layout types is posted as the user would type it:
+// its own key, with Shift for the second level. One that the user's group lacks but another group of the keymap has
+// (Latin letters on a Russian or Greek group beside a Latin one) is typed through that group: the step locks it, as
+// the user's own layout switch does, and locks the user's group again after its last key; every client reads a key in
+// the group the server had when it was posted, so a late reader still gets the right letters. A character that no
+// group has gets a spare key code lent to its keysym (0x1000000 plus the code point), before the first event that
+// needs it, and a second one on the same key code with Shift once every spare one holds a keysym; a lent key keeps
+// its binding while the dictation goes on and is given back only after a long quiet spell, because a receiver
+// translates its queued key events with the keyboard map of the moment it reads them, which on a loaded machine (or
+// a stopped one) can be seconds after they were posted. When every level of every spare key code is lent, the key
+// code used longest ago is bound anew once it has been quiet that long; after that wait the step types nothing if
+// the focus moved or a prompt took the keyboard meanwhile. A step whose lent keys were bound anew underneath it (a
+// layout loaded meanwhile) counts as not typed. Deletion is BackSpace. A step's events go out together, so no press
+// waits for its release long enough to repeat.
 //
 // The user may still hold the shortcut's modifiers while the words are typed, and the receiver would read every
 // key with them (Shift upper-cases, Ctrl makes commands, Alt picks menu mnemonics). Before a step posts its keys,
@@ -78,8 +84,10 @@ public:
     static TextStreamer::PasteSystem pasteSystem(platform::X11Keyboard *keyboard,
                                                  std::shared_ptr<KeyEventTypist> typist);
 
-    // The key codes lent now, each with its keysym.
+    // The key codes lent now, each with the keysym it gives without Shift.
     QHash<quint32, quint32> lentKeycodes() const;
+    // How many keysyms are lent now, over both levels of the lent key codes.
+    int lentKeysymCount() const { return static_cast<int>(lent_.size()); }
     // Gives back the lent key codes that have been quiet for the quiet spell; a timer calls it once the spell has
     // passed since the last key typed.
     void giveBackQuietKeys();
@@ -87,21 +95,28 @@ public:
 private:
     struct Lent {
         quint32 keycode;
+        bool shift;      // on the key code's second level
         double lastUsed; // CLOCK_MONOTONIC seconds of the last event posted with it
     };
+    struct Step;
+    enum class LendOutcome { failed, stopped, postFirst };
 
     // Lifts every modifier key the server has down, after a neutral key; false when an event could not be posted.
     bool liftHeldModifiers();
-    // The key code lent to `keysym`, lending one when it has none; the events gathered so far are posted first
-    // when a key code must be bound anew. Empty when none could be had.
-    QCoro::Task<std::optional<quint32>> lend(quint32 keysym, QList<std::pair<quint32, bool>> &pending);
-    bool post(QList<std::pair<quint32, bool>> &pending);
+    // The key code and level lent to `keysym`, lending one when it has none. Empty when none could be had
+    // (`outcome` says why: the focus moved or a prompt took the keyboard while a key code waited to be bound anew, or
+    // the step's own keys use every lent key code and must go first).
+    QCoro::Task<std::optional<Lent>> lend(quint32 keysym, Step &step, LendOutcome &outcome);
+    // The newest use of any keysym lent on `keycode`.
+    double lastUseOf(quint32 keycode) const;
+    bool post(Step &step);
     void giveBack(bool onlyQuiet);
     double now() const;
 
     QPointer<platform::X11Keyboard> keyboard_;
     Timing timing_;
-    QHash<quint32, Lent> lent_; // by keysym
+    QHash<quint32, Lent> lent_;    // by keysym
+    const Step *typing_ = nullptr; // the step being gathered: its lent keys are not given back under it
     QTimer giveBackTimer_;
 };
 

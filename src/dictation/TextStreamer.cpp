@@ -292,7 +292,7 @@ QCoro::Task<void> TextStreamer::run(std::shared_ptr<Session> session) {
                 co_return;
             }
             if (!posted) {
-                session->stopped = StopReason::postFailed;
+                session->stopped = whyNotPosted(session);
                 break;
             }
             session->typed += piece;
@@ -303,7 +303,7 @@ QCoro::Task<void> TextStreamer::run(std::shared_ptr<Session> session) {
                 co_return;
             }
             if (!posted) {
-                session->stopped = StopReason::postFailed;
+                session->stopped = whyNotPosted(session);
                 break;
             }
             QStringList have = characters(session->typed);
@@ -312,6 +312,19 @@ QCoro::Task<void> TextStreamer::run(std::shared_ptr<Session> session) {
             session->deleted += count;
         }
     }
+}
+
+TextStreamer::StopReason TextStreamer::whyNotPosted(const std::shared_ptr<Session> &session) const {
+    // A typist that waited inside the step looked at the focus and the keyboard again and typed nothing of it: the
+    // checks tell what changed.
+    const std::optional<qint64> front = checks_.frontmostPID();
+    if (!session->pid || !front || *front != *session->pid) {
+        return StopReason::focusMoved;
+    }
+    if (checks_.secureInput()) {
+        return StopReason::secureInput;
+    }
+    return StopReason::postFailed;
 }
 
 QCoro::Task<std::optional<TextStreamer::Stopped>> TextStreamer::finish(QString text) {

@@ -165,6 +165,7 @@ private:
     void schedule(const std::shared_ptr<Session> &session);
     QCoro::Task<void> drain();
     QCoro::Task<void> run(std::shared_ptr<Session> session);
+    StopReason whyNotPosted(const std::shared_ptr<Session> &session) const;
     void log(const QString &line);
 
     TextStreamTypist &typist_;

@@ -14,11 +14,16 @@ DiskRow::DiskRow(StatusBarController &bar)
     launcherRow_->onOpen = [this] { this->bar().handleAction(QStringLiteral("disk")); };
     launcherRow_->onRecompute = [this] { recomputeLauncherRow(); };
     recomputeLauncherRow();
-    bar.addAction(this, {QStringLiteral("disk"), false, false, [this](const PopoverAction &) {
+    bar.addAction(this, {.key = QStringLiteral("disk"),
+                         .takesText = false,
+                         .keepsPopoverOpen = false,
+                         .run = [this](const PopoverAction &) {
                              callHook(this->bar().showShellPlace, DiskPlace::of(DiskView::Page::overview()));
                          }});
-    bar.addDrawnRow({QStringLiteral("cleanUpRow"), drawnOrder,
-                     QUrl(QStringLiteral("qrc:/Tarnwick/Popover/LauncherModelRow.qml")), launcherRow_});
+    bar.addDrawnRow({.name = QStringLiteral("cleanUpRow"),
+                     .order = drawnOrder,
+                     .component = QUrl(QStringLiteral("qrc:/Tarnwick/Popover/LauncherModelRow.qml")),
+                     .model = launcherRow_});
 }
 
 DiskRow::~DiskRow() = default;

@@ -4,6 +4,7 @@
 
 #include <QMetaObject>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QtGlobal>
 
 #include <xcb/xcb.h>
@@ -566,6 +567,71 @@ void X11Keyboard::restoreBinding(const QList<quint32> &keycodes) {
     sync(); // given back once this returns, for every client that looks next
 }
 
+bool X11Keyboard::bindLevels(quint32 keycode, quint32 first, quint32 second) {
+    if (connection_ == nullptr || !lent_.contains(keycode)) {
+        return false;
+    }
+    const xcb_keysym_t table[] = {first, second};
+    xcb_generic_error_t *error = xcb_request_check(
+        connection_,
+        xcb_change_keyboard_mapping_checked(connection_, 1, static_cast<xcb_keycode_t>(keycode), 2, table));
+    if (error != nullptr) {
+        std::free(error);
+        return false;
+    }
+    lent_.insert(keycode, first);
+    return true;
+}
+
+std::optional<std::pair<quint32, quint32>> X11Keyboard::boundLevels(quint32 keycode) const {
+    if (connection_ == nullptr || keycode > 255) {
+        return std::nullopt;
+    }
+    const Freed mapping(xcb_get_keyboard_mapping_reply(
+        connection_, xcb_get_keyboard_mapping(connection_, static_cast<xcb_keycode_t>(keycode), 1), nullptr));
+    if (!mapping || mapping->keysyms_per_keycode < 2 || xcb_get_keyboard_mapping_keysyms_length(mapping.reply) < 2) {
+        return std::nullopt;
+    }
+    const xcb_keysym_t *symbols = xcb_get_keyboard_mapping_keysyms(mapping.reply);
+    return std::pair<quint32, quint32>{symbols[0], symbols[1]};
+}
+
+void X11Keyboard::restoreBindingLater(const QList<quint32> &keycodes, std::chrono::milliseconds after) {
+    if (connection_ == nullptr || keycodes.isEmpty()) {
+        return;
+    }
+    QList<std::pair<quint32, quint32>> bound; // each with the keysym it was lent, so a key lent anew stays
+    for (const quint32 keycode : keycodes) {
+        if (const auto found = lent_.constFind(keycode); found != lent_.constEnd()) {
+            bound.append({keycode, found.value()});
+        }
+    }
+    QTimer::singleShot(after, this, [this, bound] {
+        QList<quint32> due;
+        for (const auto &[keycode, keysym] : bound) {
+            if (lent_.value(keycode) == keysym) {
+                due.append(keycode);
+            }
+        }
+        restoreBinding(due);
+    });
+}
+
+std::optional<X11Keyboard::GroupState> X11Keyboard::groupState() {
+    const std::optional<State> state = keyboardState();
+    if (!state) {
+        return std::nullopt;
+    }
+    return state->groups;
+}
+
+void X11Keyboard::lockGroup(quint32 group) {
+    if (connection_ == nullptr) {
+        return;
+    }
+    xcb_xkb_latch_lock_state(connection_, XCB_XKB_ID_USE_CORE_KBD, 0, 0, 1, static_cast<uint8_t>(group), 0, 0, 0);
+}
+
 bool X11Keyboard::isBound(quint32 keycode, quint32 keysym) {
     if (keycode > 255) {
         return false;
@@ -598,7 +664,7 @@ bool X11Keyboard::postKeys(const QList<std::pair<quint32, bool>> &events) {
     return xcb_flush(connection_) > 0;
 }
 
-std::optional<quint16> X11Keyboard::lockedModifiers() {
+std::optional<X11Keyboard::State> X11Keyboard::keyboardState() {
     if (connection_ == nullptr) {
         return std::nullopt;
     }
@@ -608,7 +674,15 @@ std::optional<quint16> X11Keyboard::lockedModifiers() {
     if (!state) {
         return std::nullopt;
     }
-    return static_cast<quint16>(state->lockedMods);
+    return State{static_cast<quint16>(state->lockedMods), GroupState{state->group, state->lockedGroup}};
+}
+
+std::optional<quint16> X11Keyboard::lockedModifiers() {
+    const std::optional<State> state = keyboardState();
+    if (!state) {
+        return std::nullopt;
+    }
+    return state->lockedModifiers;
 }
 
 bool X11Keyboard::sync() {

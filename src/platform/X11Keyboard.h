@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QSet>
 
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -76,7 +77,16 @@ public:
     // there are not enough spare ones or the change fails. restoreBinding() gives them back, the ones still bound as
     // they were lent (a new layout replaces them all), and returns once the server has them back.
     std::optional<QList<quint32>> bindKeysyms(const QList<quint32> &keysyms);
+    // Binds a lent key code anew: `first` without Shift, `second` with it (never a letter and its own other case, which
+    // Caps Lock would swap). False when the key code is not lent or the change fails.
+    bool bindLevels(quint32 keycode, quint32 first, quint32 second);
+    // The keysyms the server binds to `keycode` without and with Shift in the first group; empty when it does not
+    // answer.
+    std::optional<std::pair<quint32, quint32>> boundLevels(quint32 keycode) const;
     void restoreBinding(const QList<quint32> &keycodes);
+    // Gives these lent key codes back once `after` has passed (at once when this keyboard goes), unless they were
+    // given back meanwhile: for keys whose last events a receiver may still be reading.
+    void restoreBindingLater(const QList<quint32> &keycodes, std::chrono::milliseconds after);
     // Whether the server binds `keycode` to `keysym` now (asked of it, not of the layout kept here, which
     // follows a change only once its notification is read).
     bool isBound(quint32 keycode, quint32 keysym);
@@ -101,6 +111,17 @@ public:
     // Waits for the server to have handled every request so far; false when the connection broke.
     bool sync();
 
+    // The keyboard's group (layout index) in effect, and the locked one a layout switch sets.
+    struct GroupState {
+        quint32 effective = 0;
+        quint32 locked = 0;
+    };
+    // Asked of the server; empty when it does not answer.
+    std::optional<GroupState> groupState();
+    // Locks `group`, as the user's own layout switch does; queued with the requests that follow (postKeys() sends
+    // them), so the keys posted next are read in that group by every client.
+    void lockGroup(quint32 group);
+
     // The process id (_NET_WM_PID) of the active window (_NET_ACTIVE_WINDOW), else that window's id;
     // empty without an active window.
     std::optional<qint64> activeWindowOwner();
@@ -121,6 +142,12 @@ signals:
     void keymapChanged();
 
 private:
+    struct State {
+        quint16 lockedModifiers = 0;
+        GroupState groups;
+    };
+    // The core keyboard's XKB state, asked of the server.
+    std::optional<State> keyboardState();
     void readEvents();
     void handleEvent(void *event); // an xcb_generic_event_t
     void reloadKeymap();

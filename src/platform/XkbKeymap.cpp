@@ -5,6 +5,7 @@
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <algorithm>
 #include <array>
 
 namespace tarnwick::platform {
@@ -50,6 +51,10 @@ std::unique_ptr<XkbKeymap> XkbKeymap::fromX11(xcb_connection_t *connection, qint
 void XkbKeymap::setGroup(quint32 group) {
     const xkb_layout_index_t count = xkb_keymap_num_layouts(keymap_);
     group_ = count == 0 ? 0 : group % count;
+}
+
+quint32 XkbKeymap::groupCount() const {
+    return std::max<quint32>(1, xkb_keymap_num_layouts(keymap_));
 }
 
 std::optional<quint32> XkbKeymap::keysym(quint32 keycode, quint32 level) const {
@@ -99,6 +104,11 @@ std::optional<quint32> XkbKeymap::keycodeForKeysym(quint32 wanted) const {
 }
 
 std::optional<XkbKeymap::Stroke> XkbKeymap::stroke(char32_t codePoint, quint16 lockedModifiers) const {
+    return stroke(codePoint, lockedModifiers, group_);
+}
+
+std::optional<XkbKeymap::Stroke> XkbKeymap::stroke(char32_t codePoint, quint16 lockedModifiers, quint32 group) const {
+    group %= groupCount();
     const xkb_keysym_t plain = xkb_utf32_to_keysym(codePoint);
     if (plain == XKB_KEY_NoSymbol) {
         return std::nullopt;
@@ -116,7 +126,7 @@ std::optional<XkbKeymap::Stroke> XkbKeymap::stroke(char32_t codePoint, quint16 l
         if (shift && shiftMask == 0) {
             break;
         }
-        xkb_state_update_mask(state, shift ? shiftMask : 0, 0, lockedModifiers, 0, 0, group_);
+        xkb_state_update_mask(state, shift ? shiftMask : 0, 0, lockedModifiers, 0, 0, group);
         for (xkb_keycode_t code = xkb_keymap_min_keycode(keymap_); code <= last && !found; ++code) {
             const xkb_keysym_t symbol = xkb_state_key_get_one_sym(state, code);
             if (symbol == XKB_KEY_NoSymbol || (symbol >= XKB_KEY_KP_Space && symbol <= XKB_KEY_KP_9)) {

@@ -30,6 +30,8 @@ public:
     // The group (layout index) that level-1 lookups use; clamped to the keymap's groups.
     void setGroup(quint32 group);
     quint32 group() const { return group_; }
+    // How many groups (layouts) the keymap has, at least 1.
+    quint32 groupCount() const;
 
     // The key's first keysym at level 1 of the group (`level` counts from 0), or empty when it has none.
     std::optional<quint32> keysym(quint32 keycode, quint32 level = 0) const;
@@ -51,6 +53,8 @@ public:
     // Caps Lock, Num Lock) are locked, as the server would translate the key. Keypad keys are left out (Num Lock
     // makes them others). Empty when no key gives it so (a level-three character, one the layout lacks).
     std::optional<Stroke> stroke(char32_t codePoint, quint16 lockedModifiers = 0) const;
+    // The same in `group` (clamped to the keymap's groups) instead of the lookup group.
+    std::optional<Stroke> stroke(char32_t codePoint, quint16 lockedModifiers, quint32 group) const;
 
 private:
     XkbKeymap(xkb_context *context, xkb_keymap *keymap);

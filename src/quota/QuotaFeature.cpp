@@ -16,7 +16,9 @@
 namespace tarnwick {
 
 std::unique_ptr<AppFeature> QuotaFeature::make(const FeatureContext &context) {
-    return std::make_unique<QuotaFeature>(context.services, context.pace, context.notificationsLog);
+    auto feature = std::make_unique<QuotaFeature>(context.services, context.pace, context.notificationsLog);
+    context.links.offer<ClaudeQuotaLink>(*feature);
+    return feature;
 }
 
 QuotaFeature::QuotaFeature(const AppServices &services, PaceNotifier &pace, platform::SystemLog &notificationsLog)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppFeature.h"
+#include "app/AppLinks.h"
 #include "app/AppServices.h"
 
 #include <memory>
@@ -20,7 +21,7 @@ class PaceNotifier;
 // The Claude quota and its sign-in in the app: the vendor quota service, Claude Code's sign-in and the
 // notifications that ask for it, the popover's sign-in action and the setup guide's pace-alerts step. The app
 // merges the quota into what the status bar shows and routes the sign-in state, as it owns the session.
-class QuotaFeature : public AppFeature {
+class QuotaFeature : public AppFeature, public ClaudeQuotaLink {
 public:
     // Made by the feature list.
     static std::unique_ptr<AppFeature> make(const FeatureContext &context);
@@ -30,9 +31,9 @@ public:
     QuotaFeature(const AppServices &services, PaceNotifier &pace, platform::SystemLog &notificationsLog);
     ~QuotaFeature() override;
 
-    AnthropicQuotaService &service() { return *service_; }
-    ClaudeSignIn &signIn() { return *signIn_; }
-    ClaudeSignInNotifier &signInNotifier() { return *notifier_; }
+    AnthropicQuotaService &service() override { return *service_; }
+    ClaudeSignIn &signIn() override { return *signIn_; }
+    ClaudeSignInNotifier &signInNotifier() override { return *notifier_; }
 
     void install(AppPlaces &places) override;
     void addGuideStep(SetupGuide::Environment &guide) override;

@@ -6,8 +6,10 @@ namespace tarnwick {
 
 QuotaRow::QuotaRow(StatusBarController &bar)
     : StatusBarRow(bar) {
-    bar.addAction(this, {QStringLiteral("claudeSignIn"), false, true,
-                         [this](const PopoverAction &) { callHook(onClaudeSignIn); }});
+    bar.addAction(this, {.key = QStringLiteral("claudeSignIn"),
+                         .takesText = false,
+                         .keepsPopoverOpen = true,
+                         .run = [this](const PopoverAction &) { callHook(onClaudeSignIn); }});
 }
 
 } // namespace tarnwick

@@ -29,9 +29,19 @@ namespace tarnwick {
 std::unique_ptr<AppFeature> ScreensaverFeature::make(const FeatureContext &context) {
     // The picker, where XScreenSaver is not there to pick the saver in, is the settings' Screensaver page.
     const std::function<void(const ShellPlace &)> show = context.showPlace;
-    return std::make_unique<ScreensaverFeature>(context.services, context.auth, context.liveActivity,
-                                                context.polling.screensaverWatch(),
-                                                [show] { show(SettingsPlace::of(ScreensaverSettingsTab::key)); });
+    auto feature = std::make_unique<ScreensaverFeature>(
+        context.services, context.auth, context.liveActivity, context.polling.screensaverWatch(),
+        [show] { show(SettingsPlace::of(ScreensaverSettingsTab::key)); });
+    context.links.offer<ShownStateFollower>(*feature);
+    return feature;
+}
+
+void ScreensaverFeature::quotaShown(QuotaState quota, std::optional<SevenDayBurn> burn) {
+    feed_->quotaShown(std::move(quota), std::move(burn));
+}
+
+QCoro::Task<void> ScreensaverFeature::sourcesFetched(std::vector<SourceStatus> statuses) {
+    return feed_->sourcesFetched(std::move(statuses));
 }
 
 ScreensaverFeature::ScreensaverFeature(const AppServices &services, AuthService &auth, LiveActivityWatcher &live,

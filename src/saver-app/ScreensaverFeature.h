@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppFeature.h"
+#include "app/AppLinks.h"
 #include "app/AppServices.h"
 
 #include <functional>
@@ -18,7 +19,7 @@ class ScreensaverWatch;
 // The screen saver in the app: the feed that keeps the saver's snapshot and board, the host that shows the saver
 // where no XScreenSaver runs it, the live activity it shows while installed, the settings' Screensaver page and
 // the setup guide's Screensaver step.
-class ScreensaverFeature : public AppFeature {
+class ScreensaverFeature : public AppFeature, public ShownStateFollower {
 public:
     // Made by the feature list.
     static std::unique_ptr<AppFeature> make(const FeatureContext &context);
@@ -30,6 +31,9 @@ public:
     ~ScreensaverFeature() override;
 
     ScreensaverFeed &feed() { return *feed_; }
+    // The saver's snapshot follows what the status bar shows.
+    void quotaShown(QuotaState quota, std::optional<SevenDayBurn> burn) override;
+    QCoro::Task<void> sourcesFetched(std::vector<SourceStatus> statuses) override;
 
     void install(AppPlaces &places) override;
     void launch() override;

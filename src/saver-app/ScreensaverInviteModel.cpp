@@ -13,8 +13,11 @@ namespace tarnwick {
 
 ScreensaverInviteModel *ScreensaverInviteModel::addTo(StatusBarController &bar, ScreensaverEnvironment environment) {
     auto *invite = new ScreensaverInviteModel(bar, std::move(environment));
-    bar.addCard({QStringLiteral("screensaverInvite"), DrawnCard::Place::codePageFoot, cardOrder,
-                 QUrl(QStringLiteral("qrc:/Tarnwick/SaverApp/ScreensaverInviteCard.qml")), invite});
+    bar.addCard({.name = QStringLiteral("screensaverInvite"),
+                 .place = DrawnCard::Place::codePageFoot,
+                 .order = cardOrder,
+                 .component = QUrl(QStringLiteral("qrc:/Tarnwick/SaverApp/ScreensaverInviteCard.qml")),
+                 .model = invite});
     return invite;
 }
 

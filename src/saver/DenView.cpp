@@ -74,6 +74,8 @@ public:
 
     QSGRectangleNode *background = nullptr;
     std::vector<QSGNode *> hosts;
+    // How many layer nodes each host holds: QSGNode::childCount() walks them all, frame after frame.
+    std::vector<std::size_t> hostSizes;
     std::unordered_map<qint64, QSGTexture *> textures;
 };
 
@@ -533,6 +535,7 @@ QSGNode *DenView::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
             root->hosts.push_back(new GroupNode);
             root->appendChildNode(root->hosts.back());
         }
+        root->hostSizes.assign(root->hosts.size(), 0);
     }
     if (root->background->rect() != boundingRect()) {
         root->background->setRect(boundingRect());
@@ -546,7 +549,7 @@ QSGNode *DenView::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
     for (std::size_t g = 0; g < 9; ++g) {
         QSGNode *host = root->hosts[g];
         std::vector<Layer> &layers = *groups[g];
-        while (std::size_t(host->childCount()) < layers.size()) {
+        for (std::size_t &size = root->hostSizes[g]; size < layers.size(); ++size) {
             host->appendChildNode(new LayerNode);
         }
         auto *node = static_cast<LayerNode *>(host->firstChild());

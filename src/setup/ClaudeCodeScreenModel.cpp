@@ -3,6 +3,12 @@
 #include "SetupGuide.h"
 #include "agents/ClaudeCodePresence.h"
 
+#include <QtQml/QQmlExtensionPlugin>
+
+// The Claude Code band's preview (this screen, and the settings' Tools page) draws with the crew's views: imported
+// here, they are there whether or not the app's feature list has the crew.
+Q_IMPORT_QML_PLUGIN(Tarnwick_CrewPlugin)
+
 namespace tarnwick {
 
 namespace {

@@ -1,15 +1,15 @@
 #include "setup/SetupWizard.h"
 
-#include "app/CodexKeyMint.h"
-#include "app/MintedKeyRevocation.h"
-#include "app/SourceNames.h"
+#include "agents/CodexKeyMint.h"
 #include "platform/Paths.h"
 #include "service/APIClient.h"
 #include "service/AuthService.h"
 #include "service/DebugLog.h"
 #include "service/ErrorText.h"
 #include "service/FireAndForget.h"
+#include "service/MintedKeyRevocation.h"
 #include "service/QuotaResponse.h"
+#include "service/SourceNames.h"
 #include "setup/SetupGuide.h"
 
 #include <QPointer>

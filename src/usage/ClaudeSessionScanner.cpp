@@ -165,8 +165,12 @@ void ClaudeSessionScanner::stop() {
 }
 
 QCoro::Task<void> ClaudeSessionScanner::resetAndRescan() {
+    QPointer<ClaudeSessionScanner> self(this);
     cacheStore_.resetBeforeNextScan();
     co_await cycle_.scanNow();
+    if (self) {
+        co_await self->cacheStore_.savesDone(); // the re-import is done once its cache is written too
+    }
 }
 
 bool ClaudeSessionScanner::sendSessionDetails(const platform::Preferences &defaults) {
@@ -356,12 +360,10 @@ QCoro::Task<void> ClaudeSessionScanner::scan() {
     }
     releaseOnWorker(std::move(records));
 
-    co_await self->cacheStore_.saveAfterScan();
-    if (readALot)
-        returnFreeMemory();
-    if (!self) {
-        co_return;
-    }
+    // The scan is done once its records are handed over: the cache, tens of milliseconds of encoding after a first
+    // scan, is written on a worker meanwhile, and the next scan waits for it. The heap is trimmed after that write,
+    // whose buffers would otherwise stay resident too.
+    self->cacheStore_.saveAfterScanInBackground(readALot ? &returnFreeMemory : nullptr);
     emit self->scanFinished();
 }
 

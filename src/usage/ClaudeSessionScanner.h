@@ -44,8 +44,10 @@ class ClientPolicyService;
 // Threads: the scanner lives on the main thread; the file work of a scan (listing, the change test, reading
 // and parsing, building the records, encoding the upload bodies and the cache file, writing it) runs on
 // worker threads and hands plain values back, so the main thread never waits on the disk. The cache's file
-// states travel to the worker and back with the pass (moved, not copied). One scan at a time: a trigger
-// while a scan runs (the timer, a wake, start(), resetAndRescan()) is folded into one follow-up scan.
+// states travel to the worker and back with the pass (moved, not copied). A scan is done once its records are
+// handed over; the cache is written after it on a worker, and the next scan waits for that write. One scan at a
+// time: a trigger while a scan runs (the timer, a wake, start(), resetAndRescan()) is folded into one follow-up
+// scan.
 //
 // Every line it logs starts with "[ClaudeScanner]".
 class ClaudeSessionScanner : public QObject {
@@ -104,7 +106,8 @@ public:
     // sends nothing more and arms no timer.
     void stop();
     // For the diagnostics page's "Re-import sessions": empties the cache's file states (keeping the
-    // worktree mappings), saves it and scans; returns when that scan has finished. Arms no timer itself.
+    // worktree mappings), saves it and scans; returns when that scan has finished and its cache is written.
+    // Arms no timer itself.
     QCoro::Task<void> resetAndRescan();
 
     // The "sendSessionDetails" preference: the stored Boolean, true when missing or of another type.
@@ -125,6 +128,8 @@ public:
     const std::optional<QString> &apiKey() const { return apiKey_; }
     // The cache as it stands between scans (during a scan's file work its file states are with the worker).
     const ClaudeScannerCache &cache() const { return cacheStore_.cache(); }
+    // Whether the cache is being written after a scan (and so, until the write comes back, is not in cache()).
+    bool isSavingCache() const { return cacheStore_.isSaving(); }
     bool isScanning() const { return cycle_.isScanning(); }
     bool isRunning() const { return cycle_.isRunning(); }
     // The pending timer's interval; empty when none is armed.

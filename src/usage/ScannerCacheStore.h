@@ -7,12 +7,15 @@
 
 #include <QByteArray>
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QObject>
 #include <QPointer>
+#include <QPromise>
 #include <QString>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtGlobal>
 
+#include <QCoroSignal>
 #include <QCoroTask>
 
 #include <chrono>
@@ -111,8 +114,12 @@ public:
     // scan tries again) or when the store is gone: the scan then ends there.
     QCoro::Task<bool> prepareForScan() {
         QPointer<ScannerCacheStore> self(this);
-        if (loadPending_ || !loaded_) {
-            const bool read = co_await load();
+        co_await savesDone();
+        if (!self) {
+            co_return false;
+        }
+        if (self->loadPending_ || !self->loaded_) {
+            const bool read = co_await self->load();
             if (!self) {
                 co_return false;
             }
@@ -141,6 +148,28 @@ public:
     QCoro::Task<void> save() { return write(false); }
     // Writes the cache at the end of a scan, tidied first (Policy::finishScan).
     QCoro::Task<void> saveAfterScan() { return write(true); }
+    // The same without the scan waiting for the disk: the write runs on its worker, then `then` (when given) on the
+    // main thread, and the next scan (prepareForScan) waits for both. Meanwhile a moved cache is with the writer, not
+    // here (isSaving). A store that goes before the write is done loses nothing: the worker finishes the write on
+    // its own (the file is replaced whole or journalled line by line), and the app waits for its workers at exit.
+    void saveAfterScanInBackground(void (*then)() = nullptr) {
+        saving_ = true;
+        QPromise<void> done;
+        done.start();
+        backgroundDone_ = done.future();
+        [[maybe_unused]] const QCoro::Task<void> running = writeInBackground(then, std::move(done)); // not waited for
+    }
+    bool isSaving() const { return saving_; }
+    // Waits for a write begun by saveAfterScanInBackground(), when one is under way; any number may wait at once.
+    QCoro::Task<void> savesDone() {
+        QPointer<ScannerCacheStore> self(this);
+        // Another write may have begun by the time this one is done: that one is waited for too.
+        while (self && self->saving_ && !self->backgroundDone_.isFinished()) {
+            QFutureWatcher<void> watcher;
+            watcher.setFuture(self->backgroundDone_);
+            co_await qCoro(&watcher, &QFutureWatcherBase::finished);
+        }
+    }
 
 private:
     // What the file holds, as far as the store knows: its bytes and the scan time they carry.
@@ -296,6 +325,18 @@ private:
         }
     }
 
+    QCoro::Task<void> writeInBackground(void (*then)(), QPromise<void> done) {
+        QPointer<ScannerCacheStore> self(this);
+        co_await write(true);
+        if (self) {
+            self->saving_ = false;
+            if (then) {
+                then();
+            }
+        }
+        done.finish();
+    }
+
     // One line for each new cause of failure, none while the same cause repeats; a success forgets them.
     void noteWrite(const std::optional<QString> &failure) {
         if (!failure) {
@@ -314,6 +355,8 @@ private:
     bool loaded_ = false;          // the file has been read once
     bool loadPending_ = false;     // the file is to be read again before the next scan
     bool resetPending_ = false;    // the cache is to be emptied before the next scan
+    bool saving_ = false;          // a write begun by saveAfterScanInBackground() is under way
+    QFuture<void> backgroundDone_; // finished when that write is done
 };
 
 } // namespace tarnwick

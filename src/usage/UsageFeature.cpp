@@ -19,8 +19,12 @@
 namespace tarnwick {
 
 std::unique_ptr<AppFeature> UsageFeature::make(const FeatureContext &context) {
-    return std::make_unique<UsageFeature>(context.services, context.activity, context.clientPolicy,
-                                          context.scanIntervals);
+    // The app's environment may set the scanners' timer (tests shorten it).
+    const SessionScanCycle::Intervals *const given = context.settings.find<SessionScanCycle::Intervals>();
+    auto feature = std::make_unique<UsageFeature>(context.services, context.activity, context.clientPolicy,
+                                                  given != nullptr ? *given : SessionScanCycle::Intervals{});
+    context.links.offer<UsageScannersLink>(*feature);
+    return feature;
 }
 
 UsageFeature::UsageFeature(const AppServices &services, ActivityMonitor &activity, ClientPolicyService &policy,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppFeature.h"
+#include "app/AppLinks.h"
 #include "app/AppServices.h"
 #include "usage/SessionScanCycle.h"
 
@@ -18,7 +19,7 @@ class MistralVibeSessionScanner;
 
 // The usage scanners in the app: Claude Code's, Codex's and Mistral Vibe's session logs read and sent while
 // monitoring runs, each with the key its source is connected with.
-class UsageFeature : public AppFeature {
+class UsageFeature : public AppFeature, public UsageScannersLink {
 public:
     // Made by the feature list.
     static std::unique_ptr<AppFeature> make(const FeatureContext &context);
@@ -28,9 +29,9 @@ public:
                  SessionScanCycle::Intervals intervals);
     ~UsageFeature() override;
 
-    CodexSessionScanner &codex() { return *codex_; }
-    MistralVibeSessionScanner &mistralVibe() { return *mistralVibe_; }
-    ClaudeSessionScanner &claude() { return *claude_; }
+    CodexSessionScanner &codex() override { return *codex_; }
+    MistralVibeSessionScanner &mistralVibe() override { return *mistralVibe_; }
+    ClaudeSessionScanner &claude() override { return *claude_; }
 
     void install(AppPlaces &) override {}
     // Claude Code's scanner sends with the service key; Codex and Mistral Vibe with the keys they were

@@ -4,6 +4,7 @@
 // on this computer; with a claude command on the PATH both offer the band. Connecting Claude Code's tokens stays
 // offered either way: the folder takes a key.
 #include "DelegateTestSupport.h"
+#include "FeatureParts.h"
 #include "RunTask.h"
 #include "ScopedEnvironment.h"
 
@@ -85,10 +86,10 @@ TEST_P(AppClaudeCodeTruthTest, TheAgentsPageAndSettingsToolsAgreeOnClaudeCode) {
     ASSERT_TRUE(ClaudeCodeMod::standardBundledURL().has_value());
     runTask(KeychainService().save(apiKey, KeychainService::Account::apiKey));
     AppDelegate &app = launchDelegate(baseEnvironment());
-    app.crew().refresh(0);
+    partsOf(app).crew().refresh(0);
     ASSERT_TRUE(waitUntil(
         [&] {
-            const std::optional<TeamSnapshot> &snapshot = app.crew().monitor().snapshot();
+            const std::optional<TeamSnapshot> &snapshot = partsOf(app).crew().monitor().snapshot();
             return snapshot && !snapshot->members.isEmpty();
         },
         20s));

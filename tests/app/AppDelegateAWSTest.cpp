@@ -1,6 +1,7 @@
 // The AWS spend feature through the whole delegate: a static-keys profile against a fake AWS, the menu-bar
 // total it leads to, and what signing out and an exhausted recovery leave behind.
 #include "DelegateTestSupport.h"
+#include "FeatureParts.h"
 #include "RunTask.h"
 
 #include "app/StatusItemTitle.h"
@@ -58,7 +59,7 @@ protected:
         delegate = std::make_unique<AppDelegate>(baseEnvironment());
     }
 
-    AWSCostService &service() { return delegate->awsCosts().service(); }
+    AWSCostService &service() { return partsOf(*delegate).awsCosts().service(); }
     // The status bar's costs row, where the AWS side publishes.
     CostsRow &costs() { return *delegate->statusBar().row<CostsRow>(); }
 
@@ -115,7 +116,7 @@ TEST_F(AWSThroughTheDelegate, LargeTotalsDropTheCents) {
 
 TEST_F(AWSThroughTheDelegate, AnExhaustedRecoveryStopsTheScheduleAndForgetsTheLogins) {
     addAndRead();
-    delegate->awsCosts().startMonitoring();
+    partsOf(*delegate).awsCosts().startMonitoring();
     ASSERT_TRUE(service().monitor().hasSchedule());
     ASSERT_TRUE(QFileInfo::exists(AWSCostsWiring::cacheFile()));
     runTask(delegate->authRecoveryExhausted());
@@ -124,7 +125,7 @@ TEST_F(AWSThroughTheDelegate, AnExhaustedRecoveryStopsTheScheduleAndForgetsTheLo
 
 TEST_F(AWSThroughTheDelegate, SigningOutStopsTheScheduleAndForgetsTheLogins) {
     addAndRead();
-    delegate->awsCosts().startMonitoring();
+    partsOf(*delegate).awsCosts().startMonitoring();
     runTask(delegate->signOut());
     expectNothingLeft();
 }

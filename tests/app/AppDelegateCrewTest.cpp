@@ -9,6 +9,7 @@
 
 #include "CrewLeftRunning.h"
 #include "DelegateTestSupport.h"
+#include "FeatureParts.h"
 #include "ProcessTestSupport.h"
 #include "RunTask.h"
 
@@ -31,6 +32,7 @@ using tarnwick::test::catalogRole;
 using tarnwick::test::DelegateFixture;
 using tarnwick::test::FakeResponse;
 using tarnwick::test::LeftRunning;
+using tarnwick::test::partsOf;
 using tarnwick::test::processRuns;
 using tarnwick::test::waitUntil;
 
@@ -67,7 +69,7 @@ TEST_F(AppDelegateCrewTest, ALaunchWithTheCrewOffSettlesTheJobsLeftRunning) {
     LeftRunning(wren, folder).save(store().directory());
 
     AppDelegate &app = launch();
-    EXPECT_FALSE(app.crew().calendarLoaded());
+    EXPECT_FALSE(partsOf(app).crew().calendarLoaded());
     const std::vector<CrewRun> runs = store().readCalendar().runs;
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].state, CrewRun::State::failed);
@@ -94,15 +96,15 @@ TEST_F(AppDelegateCrewTest, AQuitDuringAJobWritesItsOutcomeBeforeTheAppGoes) {
                0755);
 
     AppDelegate &app = launch();
-    ASSERT_TRUE(app.crew().calendarLoaded());
-    app.crew().calendar()->startNow(wren, QStringLiteral("Look."), folder);
+    ASSERT_TRUE(partsOf(app).crew().calendarLoaded());
+    partsOf(app).crew().calendar()->startNow(wren, QStringLiteral("Look."), folder);
     ASSERT_TRUE(waitUntil([&] { return home.exists(QStringLiteral("pids")); }, 60s));
     std::vector<qint64> job;
     for (const QByteArray &line : home.read(QStringLiteral("pids")).trimmed().split('\n')) {
         job.push_back(line.trimmed().toLongLong());
     }
     ASSERT_EQ(job.size(), 2u);
-    ASSERT_TRUE(waitUntil([&] { return app.crew().calendar()->direct().at(0).processGroup.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return partsOf(app).crew().calendar()->direct().at(0).processGroup.has_value(); }));
 
     stopDelegate();
     const std::vector<CrewDirectRun> directs = store().readDirect();

@@ -14,6 +14,7 @@
 #include "usage/MistralVibeSessionScanner.h"
 
 #include "DelegateTestSupport.h"
+#include "FeatureParts.h"
 #include "FifoWatchdog.h"
 #include "RunTask.h"
 
@@ -41,6 +42,7 @@ using tarnwick::platform::Paths;
 using tarnwick::test::DelegateFixture;
 using tarnwick::test::FakeResponse;
 using tarnwick::test::FifoWatchdog;
+using tarnwick::test::partsOf;
 using tarnwick::test::runTask;
 using tarnwick::test::waitUntil;
 using Account = KeychainService::Account;
@@ -177,9 +179,10 @@ protected:
             env.registerLoginItem = true;
             delegate = std::make_unique<AppDelegate>(env);
             QSignalSpy finished(delegate.get(), &AppDelegate::launchFinished);
-            QSignalSpy claudeScans(&delegate->claudeScanner(), &tarnwick::ClaudeSessionScanner::scanFinished);
-            QSignalSpy codexScans(&delegate->codexScanner(), &tarnwick::CodexSessionScanner::scanFinished);
-            QSignalSpy vibeScans(&delegate->mistralVibeScanner(), &tarnwick::MistralVibeSessionScanner::scanFinished);
+            QSignalSpy claudeScans(&partsOf(*delegate).claudeScanner(), &tarnwick::ClaudeSessionScanner::scanFinished);
+            QSignalSpy codexScans(&partsOf(*delegate).codexScanner(), &tarnwick::CodexSessionScanner::scanFinished);
+            QSignalSpy vibeScans(&partsOf(*delegate).mistralVibeScanner(),
+                                 &tarnwick::MistralVibeSessionScanner::scanFinished);
             delegate->applicationDidFinishLaunching();
             // The hang guard bounds these waits; their own limit is only past it.
             EXPECT_TRUE(waitUntil([&] { return finished.count() > 0; }, 300s)) << "the launch did not finish";
@@ -188,9 +191,9 @@ protected:
             };
             EXPECT_TRUE(waitUntil(
                 [&] {
-                    return scanned(delegate->claudeScanner(), claudeScans) &&
-                           scanned(delegate->codexScanner(), codexScans) &&
-                           scanned(delegate->mistralVibeScanner(), vibeScans);
+                    return scanned(partsOf(*delegate).claudeScanner(), claudeScans) &&
+                           scanned(partsOf(*delegate).codexScanner(), codexScans) &&
+                           scanned(partsOf(*delegate).mistralVibeScanner(), vibeScans);
                 },
                 300s))
                 << "a scanner did not finish its first scan";

@@ -458,9 +458,9 @@ TEST_F(AppDelegateSetupTest, TheGuideOffersTheAwakeAndDictationStepsTheAppHas) {
     AppDelegate::Environment env = baseEnvironment();
     env.showSetup = {};
     env.notifications = notifications.get();
-    env.dictation = true;
+    env.featureSettings.set(tarnwick::DictationSwitch{.startsAtLaunch = true});
     // Another program holds sleep off, in two processes.
-    env.awakeSystem->others = [] {
+    env.featureSettings.find<tarnwick::AwakeSystem>()->others = [] {
         const AwakeOther caffeine{QStringLiteral("caffeine"), QStringLiteral("Caffeine"),
                                   QStringLiteral("Asked the computer not to sleep"), QDateTime()};
         return QList<AwakeOther>{caffeine, caffeine};

@@ -51,6 +51,7 @@
 #include "DBusHarness.h"
 #include "DelegateTestSupport.h"
 #include "FakeHttpServer.h"
+#include "FeatureParts.h"
 #include "QtMessageGuard.h"
 #include "RunTask.h"
 #include "ScopedEnvironment.h"
@@ -110,6 +111,7 @@ using tarnwick::StatusBarController;
 using tarnwick::test::DelegateFixture;
 using tarnwick::test::FakeHttpServer;
 using tarnwick::test::FakeResponse;
+using tarnwick::test::partsOf;
 using tarnwick::test::RecordedRequest;
 using tarnwick::test::runTask;
 using tarnwick::test::ScopedEnvironment;
@@ -333,9 +335,9 @@ TEST_F(AppDelegateTest, UploadsPollsRecoversARejectedKeyAndSignsOut) {
 
     EXPECT_FALSE(app.pollingService().isRunning());
     EXPECT_FALSE(app.pollingService().isTimerArmed());
-    EXPECT_FALSE(app.claudeScanner().isRunning());
-    EXPECT_FALSE(app.codexScanner().isRunning());
-    EXPECT_FALSE(app.mistralVibeScanner().isRunning());
+    EXPECT_FALSE(partsOf(app).claudeScanner().isRunning());
+    EXPECT_FALSE(partsOf(app).codexScanner().isRunning());
+    EXPECT_FALSE(partsOf(app).mistralVibeScanner().isRunning());
     EXPECT_EQ(app.configWatcher(), nullptr);
     server.clearRequests();
     home.write(QStringLiteral(".claude/projects/-work-app/S2.jsonl"), assistantLine(QStringLiteral("S2")));
@@ -359,7 +361,7 @@ TEST_F(AppDelegateTest, ARecoveryThatCannotSignInEndsTheSessionAndNothingRunsOn)
     EXPECT_FALSE(stored(Account::apiKey));
     EXPECT_EQ(setupShown, QList<bool>{false});
     EXPECT_FALSE(app.pollingService().isRunning());
-    EXPECT_FALSE(app.claudeScanner().isRunning());
+    EXPECT_FALSE(partsOf(app).claudeScanner().isRunning());
     EXPECT_TRUE(server.requestsTo(keysPath).isEmpty()) << "nothing is minted without a sign-in";
 
     // A later background cycle never opens the browser again.
@@ -493,7 +495,7 @@ TEST_F(AppDelegateTest, ASecondMonitoringStartRefreshesClaudesQuotaWithItsOwnKey
     ASSERT_TRUE(waitUntil(
         [&] {
             return finished.count() > 0 && !server.requestsTo(loginPath).isEmpty() &&
-                   !app.anthropicQuotaService().isRefreshing() && !app.pollingService().isCycleRunning();
+                   !partsOf(app).anthropicQuotaService().isRefreshing() && !app.pollingService().isCycleRunning();
         },
         20s))
         << logLines().join("\n").toStdString();
@@ -505,8 +507,8 @@ TEST_F(AppDelegateTest, ASecondMonitoringStartRefreshesClaudesQuotaWithItsOwnKey
     server.clearRequests();
     const QString secondKey = QStringLiteral("tw_secondkey0123456789abcd");
     app.startMonitoring(secondKey);
-    ASSERT_TRUE(waitUntil([&] { return !app.anthropicQuotaService().isRefreshing(); }, 20s));
-    ASSERT_EQ(app.anthropicQuotaService().lastLoginReportAt(), clock.now())
+    ASSERT_TRUE(waitUntil([&] { return !partsOf(app).anthropicQuotaService().isRefreshing(); }, 20s));
+    ASSERT_EQ(partsOf(app).anthropicQuotaService().lastLoginReportAt(), clock.now())
         << "the refresh that ran reported the sign-in: it had a live client and a key";
     ASSERT_TRUE(waitUntil([&] { return !server.requestsTo(loginPath).isEmpty(); }, 20s))
         << logLines().join("\n").toStdString();
@@ -521,7 +523,7 @@ TEST_F(AppDelegateTest, WithoutAKeyTheSetupWindowOpensAndTheStatusBarStillFollow
     EXPECT_EQ(setupShown, QList<bool>{false});
     EXPECT_FALSE(preferences.value(QStringLiteral("setupGuideSeen")).isValid());
     EXPECT_FALSE(app.pollingService().isRunning());
-    EXPECT_FALSE(app.claudeScanner().isRunning());
+    EXPECT_FALSE(partsOf(app).claudeScanner().isRunning());
     EXPECT_GE(app.statusBar().statusItemUpdates(), 1) << "the status item exists and was drawn";
     // The subscriptions are made either way.
     app.pollingService().setMessagesUnread(3);
@@ -571,8 +573,8 @@ TEST_F(AppDelegateTest, AKeyFoundAtLaunchMarksTheGuideSeenAndStartsMonitoring) {
     EXPECT_EQ(preferences.value(QStringLiteral("setupGuideSeen")), QVariant(true));
     EXPECT_TRUE(setupShown.isEmpty());
     EXPECT_TRUE(app.pollingService().isRunning());
-    EXPECT_TRUE(app.claudeScanner().isRunning());
-    EXPECT_EQ(app.claudeScanner().apiKey(), firstKey);
+    EXPECT_TRUE(partsOf(app).claudeScanner().isRunning());
+    EXPECT_EQ(partsOf(app).claudeScanner().apiKey(), firstKey);
     ASSERT_NE(app.configWatcher(), nullptr);
     EXPECT_TRUE(app.activityMonitor().isStarted());
 }
@@ -584,7 +586,7 @@ TEST_F(AppDelegateTest, CodexIsFixedAndScannedOnlyWithAKeyOfItsOwn) {
     {
         AppDelegate app(environment());
         app.startMonitoring(firstKey);
-        EXPECT_FALSE(app.codexScanner().isRunning());
+        EXPECT_FALSE(partsOf(app).codexScanner().isRunning());
         EXPECT_FALSE(loggedStartingWith(QStringLiteral("Re-wrote Codex config")));
         app.pollingService().stop();
     }
@@ -599,8 +601,9 @@ TEST_F(AppDelegateTest, CodexIsFixedAndScannedOnlyWithAKeyOfItsOwn) {
 
     AppDelegate app(environment());
     app.startMonitoring(firstKey);
-    EXPECT_TRUE(app.codexScanner().isRunning()) << home.read(QStringLiteral(".codex/config.toml")).toStdString();
-    EXPECT_EQ(app.codexScanner().apiKey(), codexKey);
+    EXPECT_TRUE(partsOf(app).codexScanner().isRunning())
+        << home.read(QStringLiteral(".codex/config.toml")).toStdString();
+    EXPECT_EQ(partsOf(app).codexScanner().apiKey(), codexKey);
     // The fix is made on a worker, once the file just saved has stood for a moment.
     EXPECT_TRUE(tarnwick::test::waitUntil(
         [&] { return logged(QStringLiteral("Re-wrote Codex config with trace_exporter = \"none\"")); }));
@@ -618,7 +621,7 @@ TEST_F(AppDelegateTest, MistralVibeIsScannedOnlyWithAServiceKey) {
         ConfigService(home.path()).saveSource(ConfigService::mistralVibeType, key);
         AppDelegate app(environment());
         app.startMonitoring(firstKey);
-        EXPECT_EQ(app.mistralVibeScanner().isRunning(), scanned);
+        EXPECT_EQ(partsOf(app).mistralVibeScanner().isRunning(), scanned);
         app.pollingService().stop();
     }
 }
@@ -773,7 +776,7 @@ TEST_F(AppDelegateTest, PollingFiguresReachTheStatusBar) {
     QObject::connect(&app, &AppDelegate::launchFinished, [&] {
         awaitingAtLaunch = app.statusBar().awaitingFirstPoll();
         pollingAwaitingAtLaunch = app.pollingService().awaitingFirstAnswer();
-        dashboardAwaitingAtLaunch = app.dashboardService().awaitingFirstPoll();
+        dashboardAwaitingAtLaunch = partsOf(app).dashboardService().awaitingFirstPoll();
     });
     app.applicationDidFinishLaunching();
     ASSERT_TRUE(waitUntil([&] { return awaitingAtLaunch.has_value(); }, 10s));
@@ -790,11 +793,13 @@ TEST_F(AppDelegateTest, PollingFiguresReachTheStatusBar) {
     EXPECT_EQ(bar.bell().unread, 2);
     ASSERT_TRUE(bar.sevenDayBurn().has_value());
     EXPECT_EQ(bar.sevenDayBurn(), app.pollingService().sevenDayBurn());
-    EXPECT_EQ(bar.quotaState(), app.pollingService().quotaState().merging(app.anthropicQuotaService().state()));
-    ASSERT_TRUE(waitUntil([&] { return bar.claudeSignIn() == app.anthropicQuotaService().signInState(); }, 10s));
+    EXPECT_EQ(bar.quotaState(),
+              app.pollingService().quotaState().merging(partsOf(app).anthropicQuotaService().state()));
+    ASSERT_TRUE(
+        waitUntil([&] { return bar.claudeSignIn() == partsOf(app).anthropicQuotaService().signInState(); }, 10s));
 
     // The dashboard's copies of the three figures the polling service publishes.
-    DashboardService &dashboard = app.dashboardService();
+    DashboardService &dashboard = partsOf(app).dashboardService();
     EXPECT_FALSE(dashboard.awaitingFirstPoll());
     ASSERT_TRUE(dashboard.burn().has_value());
     EXPECT_EQ(dashboard.burn(), app.pollingService().sevenDayBurn());
@@ -811,18 +816,18 @@ TEST_F(AppDelegateTest, TheStatusBarAndTheShellWindowShareTheOneDashboardService
                  FakeResponse::json(200, R"({"streak": {"current": 3, "longest": 9}})"));
     AppDelegate &app = launch();
     DashboardRow &bar = *app.statusBar().row<DashboardRow>();
-    EXPECT_EQ(bar.service(), &app.dashboardService());
+    EXPECT_EQ(bar.service(), &partsOf(app).dashboardService());
     ASSERT_TRUE(shellWindow.parts);
     const std::optional<ShellParts> parts = shellWindow.parts();
     ASSERT_TRUE(parts);
-    EXPECT_EQ(parts->object("dashboard"), static_cast<QObject *>(&app.dashboardService()));
+    EXPECT_EQ(parts->object("dashboard"), static_cast<QObject *>(&partsOf(app).dashboardService()));
     // The Dashboard page is registered with the window and made with that service.
     const std::optional<ShellRegistry::Entry> page = shellWindow.registry().page("dashboard");
     ASSERT_TRUE(page);
     EXPECT_EQ(page->page, QUrl(QStringLiteral("qrc:/Tarnwick/Dashboard/DashboardPage.qml")));
     ASSERT_TRUE(page->initialProperties);
     EXPECT_EQ(page->initialProperties(*parts).value(QStringLiteral("service")).value<QObject *>(),
-              &app.dashboardService());
+              &partsOf(app).dashboardService());
     // So is the Leaderboard page, made anew on each visit.
     const std::optional<ShellRegistry::Entry> leaderboard = shellWindow.registry().page("leaderboard");
     ASSERT_TRUE(leaderboard);
@@ -830,18 +835,19 @@ TEST_F(AppDelegateTest, TheStatusBarAndTheShellWindowShareTheOneDashboardService
     EXPECT_FALSE(leaderboard->keepAlive);
     ASSERT_TRUE(leaderboard->initialProperties);
     EXPECT_EQ(leaderboard->initialProperties(*parts).value(QStringLiteral("service")).value<QObject *>(),
-              &app.dashboardService());
+              &partsOf(app).dashboardService());
 
     // The status bar's refresh is the service's board load, with the stored id token.
     ASSERT_TRUE(bar.refreshDashboard);
     bar.refreshDashboard(true);
-    ASSERT_TRUE(waitUntil([&] { return app.dashboardService().state().kind() == DashboardState::Kind::ready; }, 10s))
+    ASSERT_TRUE(
+        waitUntil([&] { return partsOf(app).dashboardService().state().kind() == DashboardState::Kind::ready; }, 10s))
         << logLines().join("\n").toStdString();
     const QList<RecordedRequest> personal = server.requestsTo(QStringLiteral("/v1/leaderboard/personal"));
     ASSERT_EQ(personal.size(), 1);
     EXPECT_EQ(personal.first().header("authorization"), QByteArray("Bearer stored-id-token"));
-    ASSERT_NE(app.dashboardService().state().boards()->personal, std::nullopt);
-    EXPECT_EQ(app.dashboardService().state().boards()->personal->longestStreak, 9);
+    ASSERT_NE(partsOf(app).dashboardService().state().boards()->personal, std::nullopt);
+    EXPECT_EQ(partsOf(app).dashboardService().state().boards()->personal->longestStreak, 9);
 }
 
 TEST_F(AppDelegateTest, TheShellWindowShowsTheAwakePagesOverTheEnginesModel) {
@@ -855,7 +861,7 @@ TEST_F(AppDelegateTest, TheShellWindowShowsTheAwakePagesOverTheEnginesModel) {
     EXPECT_FALSE(page->keepAlive);
     ASSERT_TRUE(page->initialProperties);
     const QVariantMap properties = page->initialProperties(*parts);
-    EXPECT_EQ(properties.value(QStringLiteral("model")).value<QObject *>(), &app.awake().model());
+    EXPECT_EQ(properties.value(QStringLiteral("model")).value<QObject *>(), &partsOf(app).awake().model());
     EXPECT_FALSE(properties.contains(QStringLiteral("shell"))) << "the window adds its own model";
     // The page is part of the application's resources.
     EXPECT_TRUE(QFile::exists(QStringLiteral(":/Tarnwick/Awake/AwakeView.qml")));
@@ -896,20 +902,20 @@ TEST_F(AppDelegateTest, TheShellWindowGetsItsPartsAndTheStatusBarReachesIt) {
     ASSERT_TRUE(shellWindow.parts);
     std::optional<ShellParts> parts = shellWindow.parts();
     ASSERT_TRUE(parts);
-    EXPECT_EQ(parts->object("disk"), static_cast<QObject *>(&app.diskMonitor()));
+    EXPECT_EQ(parts->object("disk"), static_cast<QObject *>(&partsOf(app).diskMonitor()));
     EXPECT_EQ(parts->settingsRouter, &app.settingsRouter());
-    EXPECT_EQ(parts->object("awake"), static_cast<QObject *>(&app.awake().model()));
-    EXPECT_EQ(parts->object("dashboard"), static_cast<QObject *>(&app.dashboardService()));
-    EXPECT_EQ(parts->object("team"), static_cast<QObject *>(&app.crew().monitor()));
+    EXPECT_EQ(parts->object("awake"), static_cast<QObject *>(&partsOf(app).awake().model()));
+    EXPECT_EQ(parts->object("dashboard"), static_cast<QObject *>(&partsOf(app).dashboardService()));
+    EXPECT_EQ(parts->object("team"), static_cast<QObject *>(&partsOf(app).crew().monitor()));
     EXPECT_FALSE(parts->switchedOff.contains("crew"));
     // The one team monitor feeds the status bar's crew hooks; with the team tab on it hands on new attention.
     EXPECT_TRUE(app.statusBar().row<CrewRow>()->hasTeamMonitor());
-    EXPECT_TRUE(app.crew().started());
-    EXPECT_TRUE(app.crew().monitor().hasNewAttentionHook());
+    EXPECT_TRUE(partsOf(app).crew().started());
+    EXPECT_TRUE(partsOf(app).crew().monitor().hasNewAttentionHook());
     // The crew calendar is the window's, loaded at the status item's setup with the team tab on.
-    ASSERT_NE(app.crew().calendar(), nullptr);
-    EXPECT_EQ(parts->object("calendar"), static_cast<QObject *>(app.crew().calendar()));
-    EXPECT_TRUE(app.crew().calendarLoaded());
+    ASSERT_NE(partsOf(app).crew().calendar(), nullptr);
+    EXPECT_EQ(parts->object("calendar"), static_cast<QObject *>(partsOf(app).crew().calendar()));
+    EXPECT_TRUE(partsOf(app).crew().calendarLoaded());
     ASSERT_TRUE(parts->makeSettings);
     const ShellPage settings = parts->makeSettings();
     EXPECT_EQ(settings.url, QUrl(QStringLiteral("qrc:/Tarnwick/Settings/SettingsViewPage.qml")));

@@ -6,6 +6,7 @@
 // window. Any QML warning on the way fails the test (the test main's guard).
 #include "AccessibleTree.h"
 #include "DelegateTestSupport.h"
+#include "FeatureParts.h"
 #include "RunTask.h"
 #include "StrayPixels.h"
 
@@ -528,10 +529,10 @@ protected:
 
     // Scans the crew before a walk (as an opening of the popover has it), so that its pages have their members.
     void scanCrew(AppDelegate &app) {
-        app.crew().refresh(0);
+        partsOf(app).crew().refresh(0);
         ASSERT_TRUE(waitUntil(
             [&] {
-                const std::optional<TeamSnapshot> &snapshot = app.crew().monitor().snapshot();
+                const std::optional<TeamSnapshot> &snapshot = partsOf(app).crew().monitor().snapshot();
                 return snapshot && snapshot->members.size() >= 2;
             },
             20s));
@@ -789,7 +790,7 @@ TEST_F(AppDelegateWalkTest, LivePreviewsPaintOnlyInsideTheirOwnRectangle) {
 TEST_F(AppDelegateWalkTest, AProfileOpenedBeforeTheFirstScanFillsWhenItArrives) {
     populateHome();
     AppDelegate &app = launch();
-    ASSERT_FALSE(app.crew().monitor().snapshot().has_value());
+    ASSERT_FALSE(partsOf(app).crew().monitor().snapshot().has_value());
     shellWindow.show(CrewPlace::of(CrewPage::file(QStringLiteral("wren"), CrewFileKind::charter)));
     const auto pageKind = [&]() -> QString {
         QList<QQuickItem *> shown;

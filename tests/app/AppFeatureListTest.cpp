@@ -1,6 +1,7 @@
 // The delegate's list of features: a new setup guide gets every step's functions from the features (none left
 // empty for the guide to fill with a placeholder), and the shell window's pages and parts are theirs.
 #include "DelegateTestSupport.h"
+#include "FeatureParts.h"
 
 #include "agents/ClaudeCodeGuideState.h"
 #include "awake/AwakeEngine.h"
@@ -102,11 +103,11 @@ TEST_F(AppFeatureListTest, TheFeaturesRegisterTheirShellPagesAndHandTheirParts) 
         << "Awake waits for its model in the parts";
     const std::optional<ShellParts> parts = delegate->makeShellParts()();
     ASSERT_TRUE(parts);
-    EXPECT_EQ(parts->object("dashboard"), static_cast<QObject *>(&delegate->dashboardService()));
-    EXPECT_EQ(parts->object("disk"), static_cast<QObject *>(&delegate->diskMonitor()));
-    EXPECT_EQ(parts->object("awake"), static_cast<QObject *>(&delegate->awake().model()));
-    EXPECT_EQ(parts->object("team"), static_cast<QObject *>(&delegate->crew().monitor()));
-    EXPECT_EQ(parts->object("calendar"), static_cast<QObject *>(delegate->crew().calendar()));
+    EXPECT_EQ(parts->object("dashboard"), static_cast<QObject *>(&partsOf(*delegate).dashboardService()));
+    EXPECT_EQ(parts->object("disk"), static_cast<QObject *>(&partsOf(*delegate).diskMonitor()));
+    EXPECT_EQ(parts->object("awake"), static_cast<QObject *>(&partsOf(*delegate).awake().model()));
+    EXPECT_EQ(parts->object("team"), static_cast<QObject *>(&partsOf(*delegate).crew().monitor()));
+    EXPECT_EQ(parts->object("calendar"), static_cast<QObject *>(partsOf(*delegate).crew().calendar()));
     EXPECT_EQ(!parts->switchedOff.contains("crew"), delegate->statusBar().row<CrewRow>()->teamTabEnabled());
 }
 

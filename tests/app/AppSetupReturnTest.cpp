@@ -112,7 +112,7 @@ TEST_F(AppSetupReturnTest, ReturnOnEveryStepReachesTheEndWithTheDefaultsKept) {
     AppDelegate::Environment env = baseEnvironment();
     env.showSetup = {}; // the real window
     env.notifications = notifications.get();
-    env.dictation = true;
+    env.featureSettings.set(tarnwick::DictationSwitch{.startsAtLaunch = true});
     // Signed in: the tools step connects Claude Code with a key of its own.
     KeychainService keychain(serviceName);
     runTask(keychain.save(QStringLiteral("tw_returnkey0123456789abcdef"), KeychainService::Account::apiKey));

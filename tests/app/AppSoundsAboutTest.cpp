@@ -4,6 +4,7 @@
 // About's rows to Diagnostics and Logs say their words once; the profile's texts are read-only, not editable.
 #include "AccessibleTree.h"
 #include "DelegateTestSupport.h"
+#include "FeatureParts.h"
 #include "RunTask.h"
 
 #include "crew/team/CrewWiring.h"
@@ -244,7 +245,7 @@ TEST_F(AppSoundsAboutTest, TheProfilesTextsAreReadOnlyNotEditable) {
     home.write(QStringLiteral(".claude/agents/wren.md"), charter());
     QQuickWindow *window = open(CrewPlace::of(CrewPage::file(QStringLiteral("wren"), CrewFileKind::charter)));
     ASSERT_NE(window, nullptr);
-    delegate->crew().refresh(0);
+    partsOf(*delegate).crew().refresh(0);
     QQuickItem *page = nullptr;
     QList<QQuickItem *> texts;
     ASSERT_TRUE(waitUntil(

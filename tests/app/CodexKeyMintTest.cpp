@@ -1,5 +1,5 @@
 // Giving Codex a key of its own: a configuration in a temporary home and a fake service on 127.0.0.1.
-#include "app/CodexKeyMint.h"
+#include "agents/CodexKeyMint.h"
 
 #include "agents/ConfigService.h"
 #include "platform/Clock.h"

@@ -5,6 +5,8 @@
 // a fake service on 127.0.0.1 that every service URL points at, and the delegate's environment over them.
 #include "app/AppDelegate.h"
 #include "app/ConfirmationPrompt.h"
+#include "awake/AwakeSystem.h"
+#include "dictation/DictationSwitch.h"
 
 #include "platform/Clock.h"
 #include "platform/IdleTime.h"
@@ -120,7 +122,7 @@ protected:
         env.registerLoginItem = false;
         env.showTrayItem = false;
         env.shellWindow = &shellWindow;
-        env.dictation = false;
+        env.featureSettings.set(DictationSwitch{.startsAtLaunch = false});
         // Keep-awake holds nothing on the machine running the tests and reads it as a quiet desktop on power.
         AwakeSystem awake;
         awake.setHolding = [this](bool on) { awakeHolds.append(on); };
@@ -129,7 +131,7 @@ protected:
         awake.lowPowerMode = [] { return false; };
         awake.others = [] { return QList<AwakeOther>(); };
         awake.runningPrograms = [] { return QSet<QString>(); };
-        env.awakeSystem = awake;
+        env.featureSettings.set(awake);
         return env;
     }
 

@@ -2,12 +2,16 @@
 // them in list order, and ends them in reverse order once the status bar has let go of their rows, while what
 // they were made with still stands.
 #include "DelegateTestSupport.h"
+#include "FeatureParts.h"
 
 #include "app/AppFeatureList.h"
+#include "app/AppLinks.h"
 #include "app/FeatureContext.h"
 #include "app/statusbar/StatusBarRow.h"
 #include "costs/CostsFeature.h"
+#include "costs/aws/CostAlertNotifier.h"
 #include "crew/team/CrewFeature.h"
+#include "crew/team/CrewJobNotices.h"
 #include "setup/SetupGuide.h"
 #include "ui/shell/ShellParts.h"
 #include "usage/UsageFeature.h"
@@ -17,6 +21,8 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -160,10 +166,13 @@ TEST_F(FeatureListTest, ALineAddedToTheAppsListMakesItsFeatureAfterTheAppsAndCal
     ASSERT_TRUE(app.makeShellParts()());
     EXPECT_EQ(journal, (QStringList{"guide: first", "guide: last", "shell parts: first", "shell parts: last"}));
 
-    // The delegate's own look-ups find the app's features in the longer list.
-    EXPECT_EQ(&app.claudeScanner(), &app.features().require<UsageFeature>().claude());
-    EXPECT_EQ(&app.crew(), &app.features().require<CrewFeature>().wiring());
-    EXPECT_EQ(&app.awsCosts(), &app.features().require<CostsFeature>().aws());
+    // The parts the app's flows and the features ask for are the app's features' in the longer list.
+    EXPECT_EQ(app.links().find<UsageScannersLink>(),
+              static_cast<UsageScannersLink *>(&app.features().require<UsageFeature>()));
+    EXPECT_EQ(&partsOf(app).claudeScanner(), &app.links().find<UsageScannersLink>()->claude());
+    EXPECT_EQ(app.links().find<CrewJobNotices>(),
+              static_cast<CrewJobNotices *>(&app.features().require<CostsFeature>().alerts()));
+    EXPECT_NE(app.features().find<CrewFeature>(), nullptr);
 }
 
 TEST_F(FeatureListTest, TheListEndsItsFeaturesLastFirstOnceTheStatusBarHasLetGoOfTheirRows) {
@@ -184,3 +193,35 @@ TEST_F(FeatureListTest, TheListEndsItsFeaturesLastFirstOnceTheStatusBarHasLetGoO
 }
 
 } // namespace
+
+// Any one line of the app's list can be left out: the app launches without the feature, and what its own flows do
+// with the features' parts (monitoring, the published state, the pushes, the settings' account, the sign-out)
+// does without that one.
+TEST_F(FeatureListTest, TheAppRunsWithAnyOneLineOfItsListLeftOut) {
+    for (const FeatureEntry &left : appFeatureList()) {
+        SCOPED_TRACE(left.name.toStdString());
+        AppDelegate::Environment env = baseEnvironment();
+        std::erase_if(env.features, [&](const FeatureEntry &entry) { return entry.name == left.name; });
+        AppDelegate &app = launchDelegate(std::move(env));
+        EXPECT_EQ(app.features().named(left.name), nullptr);
+        EXPECT_EQ(app.features().size(), appFeatureList().size() - 1);
+
+        app.startMonitoring(QStringLiteral("tw_leftout0123456789abcdef"));
+        PollingService &polling = app.pollingService();
+        polling.setUnreadNotificationCount(2);
+        polling.setUnreadNotificationCount(0);
+        polling.setMessagesUnread(1);
+        polling.setMessagesUnread(0);
+        EXPECT_EQ(app.statusBar().messagesUnread(), 0);
+        app.quotaStateChanged();
+        ASSERT_TRUE(waitUntil([&] { return !app.isFetchingSourceStatuses(); }, std::chrono::seconds(30)));
+        app.townInvitesChanged(true);
+        app.townInvitesChanged(false);
+        app.handlePush({{QStringLiteral("town_clear"), QVariantList{17}}});
+        app.handlePush({{QStringLiteral("type"), QStringLiteral("dm_count")}, {QStringLiteral("unread"), 3}});
+        runTask(app.makeSettingsAccount());
+        runTask(app.signOut());
+        EXPECT_FALSE(app.isSignedIn());
+        stopDelegate();
+    }
+}

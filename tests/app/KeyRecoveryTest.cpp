@@ -3,7 +3,6 @@
 #include "app/KeyRecovery.h"
 
 #include "agents/ConfigService.h"
-#include "app/SourceNames.h"
 #include "platform/Clock.h"
 #include "service/APIClient.h"
 #include "service/AuthError.h"
@@ -13,6 +12,7 @@
 #include "service/DebugLogFile.h"
 #include "service/KeychainService.h"
 #include "service/RecoveryOutcome.h"
+#include "service/SourceNames.h"
 #include "service/WebAuthSession.h"
 
 #include "DBusHarness.h"

@@ -1,5 +1,6 @@
 // Dictation into ordinary applications with a menu bar, on an X server of the test's own: a Qt Widgets window (this
-// program again, started with --qt-menubar-window) and a GTK 3 window (gtk_menubar_window.py). The user's key is
+// program again, started with --qt-menubar-window), a Qt 5 one (qt5_menubar_window.py) and a GTK 3 window
+// (gtk_menubar_window.py). The user's key is
 // pressed and released through XTest, the words are typed while it is held or pasted after its release, and each
 // window tells what happened to it: the field must hold exactly the phrase, with no menu opened, no menu bar
 // focused and no menu command fired. The test process is a Qt application on that server (its own main below),
@@ -9,6 +10,7 @@
 #include "dictation/KeyEventTypist.h"
 #include "dictation/TextStreamer.h"
 #include "platform/X11Keyboard.h"
+#include "platform/XkbKeymap.h"
 #include "service/DebugLog.h"
 #include "service/DebugLogFile.h"
 
@@ -155,7 +157,7 @@ int qtMenuBarWindow(int argc, char **argv) {
 // One of the two windows, as a process that reports on its standard output.
 class MenuBarApp {
 public:
-    enum class Kind { qt, gtk };
+    enum class Kind { qt, qt5, gtk };
 
     // `cpu`: the one processor the window runs on, from its start (every thread of it).
     explicit MenuBarApp(Kind kind, std::optional<int> cpu = std::nullopt)
@@ -177,7 +179,9 @@ public:
         if (kind == Kind::qt) {
             process_.start(program, {QStringLiteral("--qt-menubar-window")});
         } else {
-            process_.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TARNWICK_GTK_MENUBAR_WINDOW)});
+            process_.start(QStringLiteral("/usr/bin/python3"),
+                           {kind == Kind::qt5 ? QStringLiteral(TARNWICK_QT5_MENUBAR_WINDOW)
+                                              : QStringLiteral(TARNWICK_GTK_MENUBAR_WINDOW)});
         }
     }
     ~MenuBarApp() {
@@ -210,7 +214,7 @@ public:
     }
     // What must not happen: a menu opened, the menu bar focused or a menu item selected, a command fired.
     QStringList mishaps() const {
-        const QString field = kind_ == Kind::qt ? QStringLiteral("focus QLineEdit") : QStringLiteral("focus Entry");
+        const QString field = kind_ == Kind::gtk ? QStringLiteral("focus Entry") : QStringLiteral("focus QLineEdit");
         QStringList found;
         for (const QString &line : lines_) {
             if (line.startsWith(QStringLiteral("menu ")) || line.startsWith(QStringLiteral("action ")) ||
@@ -248,6 +252,18 @@ private:
     xcb_window_t window_ = 0;
 };
 
+std::string appName(MenuBarApp::Kind kind) {
+    switch (kind) {
+    case MenuBarApp::Kind::qt:
+        return "Qt";
+    case MenuBarApp::Kind::qt5:
+        return "Qt5";
+    case MenuBarApp::Kind::gtk:
+        return "Gtk";
+    }
+    return {};
+}
+
 struct Case {
     MenuBarApp::Kind app;
     bool paste;
@@ -255,8 +271,8 @@ struct Case {
 };
 
 std::string caseName(const ::testing::TestParamInfo<Case> &info) {
-    return std::string(info.param.app == MenuBarApp::Kind::qt ? "Qt" : "Gtk") +
-           (info.param.paste ? "Paste" : "Typing") + (info.param.recordedAlt ? "RecordedAlt" : "DefaultKey");
+    return appName(info.param.app) + (info.param.paste ? "Paste" : "Typing") +
+           (info.param.recordedAlt ? "RecordedAlt" : "DefaultKey");
 }
 
 class AppFixture : public ::testing::Test {
@@ -420,8 +436,7 @@ struct SlowCase {
 };
 
 std::string slowCaseName(const ::testing::TestParamInfo<SlowCase> &info) {
-    return std::string(info.param.app == MenuBarApp::Kind::qt ? "Qt" : "Gtk") +
-           (info.param.delay == Delay::stopped ? "Stopped" : "BusyCore") + info.param.layout;
+    return appName(info.param.app) + (info.param.delay == Delay::stopped ? "Stopped" : "BusyCore") + info.param.layout;
 }
 
 // Letters of both cases, apostrophes, and two the US layout lacks (lent keys; the German one lacks both, the French
@@ -567,6 +582,102 @@ INSTANTIATE_TEST_SUITE_P(
         SlowCase{MenuBarApp::Kind::gtk, Delay::stopped, "fr"}, SlowCase{MenuBarApp::Kind::gtk, Delay::busyCore, "fr"}),
     slowCaseName);
 
+// Layouts whose group in use has no Latin letters (Russian and Greek alone, or Russian switched to beside US): an
+// English sentence still goes in exactly, in as many steps as on the US layout and without any wait, and the user's
+// group is theirs again afterwards.
+struct LayoutCase {
+    MenuBarApp::Kind app;
+    const char *layout;
+    uint8_t group; // the group the user switched to
+};
+
+std::string layoutCaseName(const ::testing::TestParamInfo<LayoutCase> &info) {
+    QString layout = QString::fromLatin1(info.param.layout);
+    layout.remove(QLatin1Char(','));
+    return appName(info.param.app) + layout.toStdString() + "Group" + std::to_string(info.param.group + 1);
+}
+
+// Counts the steps the streamer asks for.
+class CountingTypist : public tarnwick::TextStreamTypist {
+public:
+    explicit CountingTypist(tarnwick::TextStreamTypist &inner)
+        : inner_(inner) {}
+    QCoro::Task<bool> type(QString text) override {
+        ++steps;
+        co_return co_await inner_.type(std::move(text));
+    }
+    QCoro::Task<bool> deleteCharacters(int count) override {
+        ++steps;
+        co_return co_await inner_.deleteCharacters(count);
+    }
+    int steps = 0;
+
+private:
+    tarnwick::TextStreamTypist &inner_;
+};
+
+// 26 distinct letters and three capitals: more than the server has spare key codes.
+const QString sentence = QStringLiteral("The quick brown fox jumps over the lazy dog while Vera and Jim watch");
+
+class NonLatinLayout : public AppFixture, public ::testing::WithParamInterface<LayoutCase> {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        ASSERT_TRUE(setLayout(QString::fromLatin1(GetParam().layout))) << "setxkbmap";
+        changed = true;
+        client.lockGroup(GetParam().group);
+        ASSERT_TRUE(waitUntil([&] {
+            return keyboard.keymap() != nullptr && keyboard.keymap()->group() == GetParam().group &&
+                   keyboard.keymap()->stroke(U'q').has_value() == (QByteArray(GetParam().layout) == "us");
+        })) << "the layout, in the user's group";
+    }
+    void TearDown() override {
+        if (changed) {
+            client.lockGroup(0);
+            EXPECT_TRUE(setLayout(QStringLiteral("us")));
+        }
+    }
+
+    bool changed = false;
+};
+
+TEST_P(NonLatinLayout, TheFieldHoldsTheSentenceTypedAsOnUs) {
+    MenuBarApp app(GetParam().app);
+    focus(app);
+    // The quiet spell on a clock of the test's own: any wait for a key code to be bound anew is counted.
+    double seconds = 0;
+    int waits = 0;
+    KeyEventTypist keys(&keyboard, KeyEventTypist::Timing{KeyEventTypist::defaultQuietSpell, [&] { return seconds; },
+                                                          [&](std::chrono::milliseconds wait) -> QCoro::Task<void> {
+                                                              ++waits;
+                                                              app.ping();
+                                                              seconds += double(wait.count()) / 1000;
+                                                              co_return;
+                                                          }});
+    CountingTypist typist(keys);
+    TextStreamer streamer(typist, KeyEventTypist::checks(&keyboard), &log);
+    streamer.begin();
+    EXPECT_EQ(runTask(streamer.finish(sentence), 60s), std::nullopt) << lines().join('\n').toStdString();
+    ASSERT_TRUE(app.ping());
+    EXPECT_TRUE(waitUntil([&] { return app.text() == sentence; }, 20s)) << "the sentence never arrived in full";
+    ASSERT_TRUE(app.ping());
+    EXPECT_EQ(app.text().toStdString(), sentence.toStdString());
+    EXPECT_EQ(waits, 0) << "no key code was bound anew under the window";
+    EXPECT_EQ(typist.steps, KeyEventTypist::chunks(sentence, KeyEventTypist::pieceLimit).size()) << "one step a piece";
+    EXPECT_EQ(client.lockedGroup(), GetParam().group) << "the user's group is theirs again";
+    EXPECT_EQ(app.mishaps().join(QStringLiteral(", ")).toStdString(), "");
+    EXPECT_EQ(keyboard.queryKeymap(), QSet<quint32>{}) << "nothing left held";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, NonLatinLayout,
+    ::testing::Values(LayoutCase{MenuBarApp::Kind::qt, "us", 0}, LayoutCase{MenuBarApp::Kind::qt, "ru", 0},
+                      LayoutCase{MenuBarApp::Kind::qt, "us,ru", 1}, LayoutCase{MenuBarApp::Kind::qt, "gr", 0},
+                      LayoutCase{MenuBarApp::Kind::qt5, "ru", 0}, LayoutCase{MenuBarApp::Kind::qt5, "us,ru", 1},
+                      LayoutCase{MenuBarApp::Kind::gtk, "us", 0}, LayoutCase{MenuBarApp::Kind::gtk, "ru", 0},
+                      LayoutCase{MenuBarApp::Kind::gtk, "us,ru", 1}, LayoutCase{MenuBarApp::Kind::gtk, "gr", 0}),
+    layoutCaseName);
+
 // The user's own chords while a modifier is the dictation key, on a German layout (Right Alt is AltGr there): a
 // hold begins with the recorded key's press, and the chord must still type or do in the window what it does without
 // dictation.
@@ -578,7 +689,7 @@ struct ChordCase {
 std::string chordCaseName(const ::testing::TestParamInfo<ChordCase> &info) {
     QString key = info.param.recorded.label();
     key.remove(QLatin1Char(' '));
-    return std::string(info.param.app == MenuBarApp::Kind::qt ? "Qt" : "Gtk") + key.toStdString();
+    return appName(info.param.app) + key.toStdString();
 }
 
 constexpr uint8_t keyShiftLeft = 50;
@@ -666,6 +777,12 @@ INSTANTIATE_TEST_SUITE_P(Windows, Chords,
                                            ChordCase{MenuBarApp::Kind::qt, ModifierKey::rightControl},
                                            ChordCase{MenuBarApp::Kind::qt, ModifierKey::leftControl},
                                            ChordCase{MenuBarApp::Kind::qt, ModifierKey::leftOption},
+                                           ChordCase{MenuBarApp::Kind::qt5, ModifierKey::leftShift},
+                                           ChordCase{MenuBarApp::Kind::qt5, ModifierKey::rightShift},
+                                           ChordCase{MenuBarApp::Kind::qt5, ModifierKey::rightOption},
+                                           ChordCase{MenuBarApp::Kind::qt5, ModifierKey::rightControl},
+                                           ChordCase{MenuBarApp::Kind::qt5, ModifierKey::leftControl},
+                                           ChordCase{MenuBarApp::Kind::qt5, ModifierKey::leftOption},
                                            ChordCase{MenuBarApp::Kind::gtk, ModifierKey::leftShift},
                                            ChordCase{MenuBarApp::Kind::gtk, ModifierKey::rightShift},
                                            ChordCase{MenuBarApp::Kind::gtk, ModifierKey::rightOption},

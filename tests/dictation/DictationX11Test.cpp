@@ -7,6 +7,7 @@
 #include "dictation/TextStreamer.h"
 #include "platform/IdleTime.h"
 #include "platform/X11Keyboard.h"
+#include "platform/XkbKeymap.h"
 #include "service/DebugLog.h"
 #include "service/DebugLogFile.h"
 #include "usage/ActivityMonitor.h"
@@ -345,6 +346,15 @@ protected:
         typist.giveBackQuietKeys();
     }
 
+    // Five characters more than both levels of every spare key code hold, none of them on the layout.
+    QString moreThanTheSpareKeysHold() const {
+        QString text;
+        for (int index = 0; index < 2 * keyboard.spareKeycodeCount() + 5; ++index) {
+            text += QChar(0x4e00 + index);
+        }
+        return text;
+    }
+
     double seconds = 0;
     KeyEventTypist typist{&keyboard,
                           KeyEventTypist::Timing{30s, [this] { return seconds; },
@@ -475,15 +485,102 @@ TEST_F(TypingFixture, WhenTheSpareKeysRunOutTheQuietestIsBoundAnew) {
     client.showWindow();
     const int spare = keyboard.spareKeycodeCount();
     ASSERT_GT(spare, 0);
-    QString text;
-    for (int index = 0; index < spare + 5; ++index) {
-        text += QChar(0x4e00 + index);
-    }
+    // Each spare key code holds two keysyms (the second with Shift) before any is bound anew.
+    const QString text = moreThanTheSpareKeysHold();
     streamer.begin();
     EXPECT_EQ(runTask(streamer.finish(text), 60s), std::nullopt) << lines().join('\n').toStdString();
     ASSERT_TRUE(waitUntil([&] { return client.typed() == text; })) << client.typed().toStdString();
     EXPECT_LE(typist.lentKeycodes().size(), spare);
+    EXPECT_LE(typist.lentKeysymCount(), 2 * spare);
     EXPECT_GT(seconds, 0) << "key codes were bound anew, each once it was quiet";
     passQuietSpell();
     EXPECT_EQ(client.keyboardMapping(), mapping);
 }
+
+TEST_F(TypingFixture, AKeyCodeThatMustBeBoundAnewWaitsAndThenTypesNothingWhenTheFocusMoved) {
+    client.showWindow();
+    ASSERT_GT(keyboard.spareKeycodeCount(), 0);
+    // Enough characters no group has that a key code must be bound anew in the middle of a piece.
+    const QString text = moreThanTheSpareKeysHold();
+    // The user goes to another window while the typist waits for a key code to be quiet.
+    int waits = 0;
+    KeyEventTypist moving{&keyboard, KeyEventTypist::Timing{30s, [this] { return seconds; },
+                                                            [&](std::chrono::milliseconds wait) -> QCoro::Task<void> {
+                                                                ++waits;
+                                                                client.sync();
+                                                                seconds += double(wait.count()) / 1000;
+                                                                client.showWindow(4242);
+                                                                co_return;
+                                                            }}};
+    TextStreamer moved{moving, KeyEventTypist::checks(&keyboard), &log};
+    moved.begin();
+    const std::optional<TextStreamer::Stopped> stopped = runTask(moved.finish(text), 60s);
+    ASSERT_TRUE(stopped.has_value());
+    EXPECT_EQ(stopped->second, TextStreamer::StopReason::focusMoved);
+    EXPECT_EQ(waits, 1);
+    EXPECT_LT(stopped->first.size(), text.size());
+    client.sync();
+    EXPECT_EQ(client.typed(), stopped->first) << "nothing after the wait reached either window";
+}
+
+TEST_F(TypingFixture, LentKeysOutliveTheTypistUntilTheReceiverCouldHaveReadThem) {
+    const std::vector<xcb_keysym_t> mapping = client.keyboardMapping();
+    client.showWindow();
+    client.setReading(false);
+    {
+        KeyEventTypist leaving{&keyboard, KeyEventTypist::Timing{30s, [this] { return seconds; }, {}}};
+        EXPECT_TRUE(runTask(leaving.type(QStringLiteral("café"))));
+    }
+    client.sync();
+    EXPECT_NE(client.keyboardMapping(), mapping) << "é is still bound for the window that has not read it";
+    client.setReading(true);
+    ASSERT_TRUE(waitUntil([&] { return client.typed() == QStringLiteral("café"); })) << client.typed().toStdString();
+}
+
+// Layouts whose group in use has no Latin letters: the letters go in through a group of the keymap that has them, or
+// on lent keys when none has, and never through a wait.
+struct LayoutCase {
+    const char *layout;
+    uint8_t group; // the group the user has switched to
+};
+
+class Layouts : public TypingFixture, public ::testing::WithParamInterface<LayoutCase> {};
+
+// More distinct letters than the server has spare key codes, both cases.
+const QString pangram = QStringLiteral("The quick brown fox jumps over the lazy dog Vexed Jim");
+
+TEST_P(Layouts, LatinLettersGoInExactlyAndTheUsersGroupStays) {
+    QProcess setter;
+    setter.start(QStringLiteral("setxkbmap"), {QStringLiteral("-display"), QString::fromLatin1(server.display()),
+                                               QString::fromLatin1(GetParam().layout)});
+    ASSERT_TRUE(setter.waitForFinished(20000) && setter.exitCode() == 0) << "setxkbmap";
+    client.lockGroup(GetParam().group);
+    ASSERT_TRUE(waitUntil([&] {
+        return keyboard.keymap() != nullptr && keyboard.keymap()->group() == GetParam().group &&
+               !keyboard.keymap()->stroke(U'q');
+    })) << "the group in use has no q";
+    const std::vector<xcb_keysym_t> mapping = client.keyboardMapping();
+    client.showWindow();
+    // A window that reads late: every key must still be read as it was meant.
+    client.setReading(false);
+    streamer.begin();
+    streamer.update(QStringLiteral("The quick"));
+    EXPECT_EQ(runTask(streamer.finish(pangram), 60s), std::nullopt) << lines().join('\n').toStdString();
+    client.setReading(true);
+    ASSERT_TRUE(waitUntil([&] { return client.typed() == pangram; })) << client.typed().toStdString();
+    EXPECT_EQ(seconds, 0) << "no wait for a key code to be bound anew";
+    EXPECT_EQ(client.lockedGroup(), GetParam().group) << "the user's group is theirs again";
+    if (keyboard.keymap()->groupCount() > 1) {
+        EXPECT_EQ(client.keyboardMapping(), mapping) << "a group has every letter: nothing lent";
+    }
+    passQuietSpell();
+    EXPECT_EQ(client.keyboardMapping(), mapping);
+}
+
+INSTANTIATE_TEST_SUITE_P(NonLatin, Layouts,
+                         ::testing::Values(LayoutCase{"us,ru", 1}, LayoutCase{"ru", 0}, LayoutCase{"gr", 0}),
+                         [](const ::testing::TestParamInfo<LayoutCase> &info) {
+                             QString name = QString::fromLatin1(info.param.layout);
+                             name.remove(QLatin1Char(','));
+                             return name.toStdString() + "Group" + std::to_string(info.param.group + 1);
+                         });

@@ -244,6 +244,28 @@ TEST_F(StreamerFixture, EachCheckStopsTheSessionForGood) {
     }
 }
 
+// A typist that waited inside a step and found the focus or the keyboard gone types nothing of it: the stop says
+// what changed, not that posting failed.
+TEST_F(StreamerFixture, AStepTheTypistRefusedAfterAWaitStopsForWhatChanged) {
+    const struct {
+        const char *name;
+        std::function<void(FakeChecks &)> change;
+        StopReason reason;
+    } cases[] = {
+        {"focus moved", [](FakeChecks &c) { c.front = 99; }, StopReason::focusMoved},
+        {"a prompt took the keyboard", [](FakeChecks &c) { c.secureInput = true; }, StopReason::secureInput},
+        {"nothing changed", [](FakeChecks &) {}, StopReason::postFailed},
+    };
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.name);
+        checks = FakeChecks();
+        typist.succeeds = false;
+        typist.afterEach = [&] { entry.change(checks); };
+        streamer.begin();
+        EXPECT_EQ(runTask(streamer.finish(QStringLiteral("words"))), (TextStreamer::Stopped{QString(), entry.reason}));
+    }
+}
+
 TEST_F(StreamerFixture, AFocusChangeDuringALongInsertionGetsNoneOfTheRest) {
     streamer.begin();
     typist.afterEach = [this] { checks.front = 99; };

@@ -274,6 +274,41 @@ TEST_F(X11KeyboardFixture, ALentKeyAnotherClientBoundMeanwhileIsLeftAsItIs) {
     EXPECT_TRUE(keyboard.isBound((*lent)[1], 0)) << "ours given back";
 }
 
+TEST_F(X11KeyboardFixture, ALentKeyTakesASecondKeysymOnItsShiftLevelAndIsGivenBackLater) {
+    const std::vector<xcb_keysym_t> before = client.keyboardMapping();
+    const std::optional<QList<quint32>> lent = keyboard.bindKeysyms({0x10000e9});
+    ASSERT_TRUE(lent.has_value());
+    const quint32 keycode = lent->constFirst();
+    EXPECT_EQ(keyboard.boundLevels(keycode), (std::pair<quint32, quint32>{0x10000e9, 0x10000e9}));
+    EXPECT_TRUE(keyboard.bindLevels(keycode, 0x10000e9, 0x10000e8));
+    EXPECT_EQ(keyboard.boundLevels(keycode), (std::pair<quint32, quint32>{0x10000e9, 0x10000e8}));
+    EXPECT_TRUE(keyboard.isBound(keycode, 0x10000e9)) << "the first level stays what it was";
+    EXPECT_FALSE(keyboard.bindLevels(keyA, 0x10000e9, 0x10000e8)) << "only a lent key code";
+    keyboard.restoreBindingLater({keycode}, std::chrono::milliseconds(1));
+    EXPECT_TRUE(keyboard.isBound(keycode, 0x10000e9)) << "not at once";
+    EXPECT_TRUE(waitUntil([&] { return client.keyboardMapping() == before; })) << "given back once the time passed";
+}
+
+TEST_F(X11KeyboardFixture, AGroupLockedHereIsTheServersForEveryClient) {
+    QProcess setter;
+    setter.start(QStringLiteral("setxkbmap"),
+                 {QStringLiteral("-display"), QString::fromLatin1(server.display()), QStringLiteral("us,ru")});
+    ASSERT_TRUE(setter.waitForFinished(20000) && setter.exitCode() == 0) << "setxkbmap";
+    ASSERT_TRUE(waitUntil([&] { return keyboard.keymap() != nullptr && keyboard.keymap()->groupCount() == 2; }));
+    EXPECT_EQ(keyboard.groupState()->effective, 0U);
+    keyboard.lockGroup(1);
+    ASSERT_TRUE(keyboard.sync());
+    EXPECT_EQ(keyboard.groupState()->effective, 1U);
+    EXPECT_EQ(keyboard.groupState()->locked, 1U);
+    EXPECT_EQ(client.lockedGroup(), 1);
+    EXPECT_TRUE(waitUntil([&] { return keyboard.keymap()->group() == 1; })) << "the layout follows the group";
+    EXPECT_FALSE(keyboard.keymap()->stroke(U'q').has_value());
+    EXPECT_TRUE(keyboard.keymap()->stroke(U'q', 0, 0).has_value()) << "the first group still has it";
+    keyboard.lockGroup(0);
+    ASSERT_TRUE(keyboard.sync());
+    EXPECT_EQ(client.lockedGroup(), 0);
+}
+
 TEST_F(X11KeyboardFixture, TheActiveWindowsOwnerIsItsProcessElseTheWindow) {
     EXPECT_EQ(keyboard.activeWindowOwner(), std::nullopt);
     client.showWindow(4242);

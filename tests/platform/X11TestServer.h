@@ -25,6 +25,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <sys/prctl.h>
 #include <unistd.h>
 #include <vector>
@@ -121,6 +122,23 @@ public:
         xcb_test_fake_input(connection_, XCB_BUTTON_PRESS, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_test_fake_input(connection_, XCB_BUTTON_RELEASE, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         sync();
+    }
+
+    // The user's layout switch: locks `group` of the keymap.
+    void lockGroup(uint8_t group) {
+        xcb_xkb_latch_lock_state(connection_, XCB_XKB_ID_USE_CORE_KBD, 0, 0, 1, group, 0, 0, 0);
+        sync();
+    }
+    // The group locked now.
+    std::optional<uint8_t> lockedGroup() {
+        xcb_xkb_get_state_reply_t *state =
+            xcb_xkb_get_state_reply(connection_, xcb_xkb_get_state(connection_, XCB_XKB_ID_USE_CORE_KBD), nullptr);
+        std::optional<uint8_t> group;
+        if (state != nullptr) {
+            group = state->lockedGroup;
+        }
+        std::free(state);
+        return group;
     }
 
     // Another application's global shortcut.
@@ -261,8 +279,8 @@ private:
             return;
         }
         const auto *key = reinterpret_cast<const xcb_key_press_event_t *>(event);
-        // The modifiers the server says are down; the group stays the first.
-        xkb_state_update_mask(state_, key->state & 0xff, 0, 0, 0, 0, 0);
+        // The modifiers the server says are down, and its group (bits 13 and 14 for a client of XKB).
+        xkb_state_update_mask(state_, key->state & 0xff, 0, 0, 0, 0, (key->state >> 13) & 3);
         const xkb_keysym_t symbol = xkb_state_key_get_one_sym(state_, key->detail);
         if ((key->state & XCB_MOD_MASK_CONTROL) != 0) {
             char name[64] = {};

@@ -7,6 +7,8 @@
 
 #include <QFile>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -205,6 +207,27 @@ TEST(SaverViewFeed, TheFrameIntervalFollowsLivenessAndTheDesign) {
     feed.view->reloadIfChanged();
     feed.watch->begin(QStringLiteral("ActiveChanged(true)"));
     EXPECT_NEAR(feed.view->frameInterval(), 1.0 / 60, 1e-12);
+}
+
+// Where the window is drawn by Qt Quick's software renderer (as the tests' windows are), a design that moves all
+// the time is drawn at half the rate.
+TEST(SaverViewFeed, OnTheSoftwareRendererAMovingDesignRunsAtThirtyFrames) {
+    QQuickWindow window;
+    Feed feed;
+    feed.host.setParentItem(window.contentItem());
+    ASSERT_NE(window.rendererInterface(), nullptr);
+    ASSERT_EQ(window.rendererInterface()->graphicsApi(), QSGRendererInterface::Software);
+    ScreensaverSnapshot snapshot = denDay();
+    snapshot.style = ScreensaverStyle::matrix;
+    feed.write(snapshot.encoded(), 100);
+    feed.make();
+    EXPECT_NEAR(feed.view->frameInterval(), 1.0 / 30, 1e-12);
+    snapshot.style = ScreensaverStyle::dashboard;
+    feed.write(snapshot.encoded(), 200);
+    feed.view->reloadIfChanged();
+    EXPECT_EQ(feed.view->frameInterval(), 0.5);
+    feed.watch->end(QStringLiteral("ActiveChanged(false)"));
+    EXPECT_EQ(feed.view->frameInterval(), 1.0);
 }
 
 TEST(SaverViewFeed, ABornHiddenProcessBeginsOnlyOnARealStart) {

@@ -3,7 +3,6 @@
 #include "setup/SetupWizard.h"
 
 #include "agents/ConfigService.h"
-#include "app/SourceNames.h"
 #include "platform/Preferences.h"
 #include "platform/Workspace.h"
 #include "service/APIClient.h"
@@ -14,6 +13,7 @@
 #include "service/DebugLog.h"
 #include "service/DebugLogFile.h"
 #include "service/KeychainService.h"
+#include "service/SourceNames.h"
 #include "service/WebAuthSession.h"
 #include "setup/SetupGuide.h"
 

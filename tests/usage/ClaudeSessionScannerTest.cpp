@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
+#include <QThreadPool>
 
 #include <map>
 #include <memory>
@@ -214,6 +215,27 @@ TEST_F(ClaudeSessionScannerTest, TheCacheIsReloadedByANewScanner) {
     startAndWait(*second);
     EXPECT_EQ(server.requests().size(), 1);
     EXPECT_EQ(second->cache().files.size(), 1u);
+}
+
+// The scan is done before its cache is written; a scanner that goes then (the app quitting) still leaves the
+// cache on disk for the next launch, which sends nothing again.
+TEST_F(ClaudeSessionScannerTest, AScannerGoneRightAfterItsScanLeavesTheCacheWritten) {
+    for (int i = 0; i < 200; ++i) {
+        const QString id = QStringLiteral("S%1").arg(i, 3, 10, QLatin1Char('0'));
+        writeLog(appFolder, id + QStringLiteral(".jsonl"), assistantLine(id));
+    }
+    {
+        auto first = makeScanner();
+        first->start(key);
+        ASSERT_TRUE(waitUntil([&] { return first->cycle().completedScans() >= 1 && !first->isScanning(); }, 30s));
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(cacheOnDisk().files.size(), 200u);
+    auto second = makeScanner();
+    startAndWait(*second);
+    EXPECT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(second->cache().files.size(), 200u);
 }
 
 TEST_F(ClaudeSessionScannerTest, ManySessionsGoOutInBatchesOf500) {

@@ -22,6 +22,7 @@ using namespace std::chrono_literals;
 using tarnwick::test::LogCapture;
 using tarnwick::test::runTask;
 using tarnwick::test::TempHome;
+using tarnwick::test::waitForQueuedEvents;
 using tarnwick::test::waitUntil;
 
 namespace {
@@ -106,6 +107,17 @@ const char *nameOf(Store::Handoff handoff) {
     }
     return "?";
 }
+
+// Each handoff, and whether the cache in memory is the tidied one after a write at the end of a scan.
+struct EndOfScanCase {
+    Store::Handoff handoff;
+    bool adoptsTheTidiedCache;
+};
+constexpr EndOfScanCase endOfScanCases[] = {
+    {Store::Handoff::move, true},
+    {Store::Handoff::copyAndAdopt, true},
+    {Store::Handoff::copyAndKeep, false},
+};
 
 constexpr Store::Handoff allHandoffs[] = {Store::Handoff::move, Store::Handoff::copyAndAdopt,
                                           Store::Handoff::copyAndKeep};
@@ -243,16 +255,7 @@ TEST_F(ScannerCacheStoreTest, WithoutAResetHookAResetEmptiesTheCacheWhole) {
 }
 
 TEST_F(ScannerCacheStoreTest, OnlyTheWriteAtTheEndOfAScanIsTidied) {
-    struct Case {
-        Store::Handoff handoff;
-        bool adoptsTheTidiedCache;
-    };
-    const Case cases[] = {
-        {Store::Handoff::move, true},
-        {Store::Handoff::copyAndAdopt, true},
-        {Store::Handoff::copyAndKeep, false},
-    };
-    for (const Case &c : cases) {
+    for (const EndOfScanCase &c : endOfScanCases) {
         SCOPED_TRACE(nameOf(c.handoff));
         auto store = makeStore(c.handoff);
         ASSERT_TRUE(runTask(store->prepareForScan()));
@@ -454,4 +457,69 @@ TEST_F(ScannerCacheStoreTest, AStoreDestroyedWhileItsFileIsReadIsLeftAlone) {
     ASSERT_TRUE(waitUntil([&] { return state->has_value(); }, 10s));
     EXPECT_FALSE(**state);
     EXPECT_EQ(onDisk(), QByteArray("old:5;k;a")); // nothing written back by a store that is gone
+}
+
+namespace {
+
+std::atomic<int> afterBackgroundWrites = 0;
+
+void countAfterBackgroundWrite() {
+    ++afterBackgroundWrites;
+}
+
+} // namespace
+
+// The end-of-scan write in the background: the scan is done while the write is held on its worker, the next scan
+// waits for it, and the follow-up runs once, after the write.
+TEST_F(ScannerCacheStoreTest, ABackgroundSaveIsWaitedForByTheNextScan) {
+    for (const EndOfScanCase &c : endOfScanCases) {
+        SCOPED_TRACE(nameOf(c.handoff));
+        afterBackgroundWrites = 0;
+        auto store = makeStore(c.handoff);
+        ASSERT_TRUE(runTask(store->prepareForScan()));
+        store->cache() = sample();
+        holdWrites = true;
+        store->saveAfterScanInBackground(&countAfterBackgroundWrite);
+        EXPECT_TRUE(store->isSaving());
+
+        auto state = std::make_shared<std::optional<bool>>();
+        auto drive = [](QCoro::Task<bool> task, std::shared_ptr<std::optional<bool>> result) -> QCoro::Task<void> {
+            result->emplace(co_await task);
+        };
+        [[maybe_unused]] auto next = drive(store->prepareForScan(), state);
+        ASSERT_TRUE(waitForQueuedEvents());
+        EXPECT_FALSE(state->has_value()); // held behind the write
+        EXPECT_EQ(afterBackgroundWrites, 0);
+
+        holdWrites = false;
+        holdWrite.release();
+        ASSERT_TRUE(waitUntil([&] { return state->has_value(); }, 10s));
+        EXPECT_TRUE(**state);
+        EXPECT_FALSE(store->isSaving());
+        EXPECT_EQ(afterBackgroundWrites, 1);
+        EXPECT_EQ(onDisk(), tidied(sample()).encode());
+        EXPECT_EQ(store->cache(), c.adoptsTheTidiedCache ? tidied(sample()) : sample());
+        ASSERT_TRUE(runTask(store->prepareForScan())); // nothing left to wait for
+    }
+}
+
+// The app quits while the cache is being written: the worker finishes the write, and the next launch reads it.
+TEST_F(ScannerCacheStoreTest, AStoreDestroyedDuringABackgroundSaveStillLeavesTheCacheOnDisk) {
+    afterBackgroundWrites = 0;
+    auto store = makeStore(Store::Handoff::move);
+    ASSERT_TRUE(runTask(store->prepareForScan()));
+    store->cache() = sample();
+    holdWrites = true;
+    store->saveAfterScanInBackground(&countAfterBackgroundWrite);
+    store.reset();
+    holdWrites = false;
+    holdWrite.release();
+    QThreadPool::globalInstance()->waitForDone();
+    ASSERT_TRUE(waitForQueuedEvents());
+    EXPECT_EQ(onDisk(), tidied(sample()).encode());
+    EXPECT_EQ(afterBackgroundWrites, 0); // nothing of a store that is gone runs afterwards
+
+    auto next = makeStore(Store::Handoff::move);
+    ASSERT_TRUE(runTask(next->prepareForScan()));
+    EXPECT_EQ(next->cache(), tidied(sample()));
 }

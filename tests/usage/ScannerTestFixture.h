@@ -44,10 +44,16 @@ protected:
 
     QString cachePath() const { return home.file(QStringLiteral(".cache/Tarnwick/") + cacheFile_); }
 
-    // Waits until the scanner has finished `count` scans in all and is idle again.
+    // Waits until the scanner has finished `count` scans in all and is idle again, its cache written.
     static void waitForScans(Scanner &scanner, quint64 count) {
         using namespace std::chrono_literals;
-        ASSERT_TRUE(waitUntil([&] { return scanner.cycle().completedScans() >= count && !scanner.isScanning(); }, 30s))
+        const auto saving = [&] {
+            if constexpr (requires { scanner.isSavingCache(); })
+                return scanner.isSavingCache();
+            return false;
+        };
+        ASSERT_TRUE(waitUntil(
+            [&] { return scanner.cycle().completedScans() >= count && !scanner.isScanning() && !saving(); }, 30s))
             << "scans finished: " << scanner.cycle().completedScans();
     }
     // Starts the scanner with the test's key (which reloads its cache) and waits for the scan that follows.

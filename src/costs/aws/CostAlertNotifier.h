@@ -5,6 +5,7 @@
 #include "crew/engine/CrewJob.h"
 #include "crew/engine/CrewReport.h"
 #include "crew/engine/CrewRun.h"
+#include "crew/team/CrewJobNotices.h"
 #include "crew/team/TeamSnapshot.h"
 #include "platform/Notifications.h"
 #include "quota/PaceNotifier.h"
@@ -42,7 +43,7 @@ namespace tarnwick {
 // attention item. An answer to a crew-job notification goes to the status bar as "key" and "run".
 //
 // "crewAlertsEnabled" false (only ever set from outside the app) keeps every crew notice back. Main thread.
-class CostAlertNotifier : public QObject, public AlertNotifying {
+class CostAlertNotifier : public QObject, public AlertNotifying, public CrewJobNotices {
     Q_OBJECT
 
 public:
@@ -56,7 +57,7 @@ public:
     // The image file of a face name, or empty (CrewFaceFiles::imageFile in the app).
     using FaceLookup = std::function<QString(const QString &face)>;
     // Receives the answer to a crew-job notification: "key" (the run key) and "run" (Boolean).
-    using AnswerHandler = std::function<void(const QVariantMap &userInfo)>;
+    using AnswerHandler = CrewJobNotices::AnswerHandler;
 
     struct FinishedTexts {
         QString title;
@@ -70,7 +71,7 @@ public:
                       platform::SystemLog &systemLog, FaceLookup faces, QString faceCopies, QObject *parent = nullptr);
     ~CostAlertNotifier() override;
 
-    void setOnAnswer(AnswerHandler handler) { onAnswer_ = std::move(handler); }
+    void setOnAnswer(AnswerHandler handler) override { onAnswer_ = std::move(handler); }
 
     // "awsCostAlertsEnabled" unless it holds false; read when a method is called, not when its work runs.
     bool costAlertsEnabled() const override;
@@ -89,13 +90,13 @@ public:
     static bool crewAlertsEnabled(const platform::Preferences &preferences);
 
     // Reminders of the asks-first occurrences; returns at once, the posting runs on.
-    void notifyCrewJobsDue(const std::vector<CrewCalendar::DueRun> &due, const QList<TeamMember> &members);
+    void notifyCrewJobsDue(const std::vector<CrewCalendar::DueRun> &due, const QList<TeamMember> &members) override;
     // The finished notice of a run the calendar started; returns at once.
-    void notifyCrewJobFinished(const CrewJob &job, const CrewRun &run, const QList<TeamMember> &members);
+    void notifyCrewJobFinished(const CrewJob &job, const CrewRun &run, const QList<TeamMember> &members) override;
     // A notice for each item, in order.
     QCoro::Task<void> notifyCrewAttention(QList<CrewAttention> items);
     // The team monitor's hook: with the alerts on and something to say, notifyCrewAttention() runs on its own.
-    void crewAttentionRaised(const QList<CrewAttention> &items);
+    void crewAttentionRaised(const QList<CrewAttention> &items) override;
 
     // True when the response belongs to a crew-job notification (and has been handled).
     bool handleCrewJobResponse(const PaceNotifier::Response &response);

@@ -4,9 +4,8 @@
 #include "app/StatusBarController.h"
 #include "community/CommunityCatalog.h"
 #include "community/CommunitySubmissions.h"
-#include "costs/CostsFeature.h"
-#include "costs/aws/CostAlertNotifier.h"
 #include "crew/engine/CrewCalendarMonitor.h"
+#include "crew/team/CrewJobNotices.h"
 #include "crew/team/CrewRow.h"
 #include "crew/team/CrewWiring.h"
 #include "crew/team/TeamPageWiring.h"
@@ -18,15 +17,15 @@
 namespace tarnwick {
 
 std::unique_ptr<AppFeature> CrewFeature::make(const FeatureContext &context) {
-    // Crew-job notifications are answered through the cost alerts' notifier.
-    return std::make_unique<CrewFeature>(context.services, &context.liveActivity,
-                                         context.earlier<CostsFeature>().alerts());
+    // Crew-job notifications are posted and answered through the alerts' notifier of an earlier feature, when
+    // the list has one.
+    return std::make_unique<CrewFeature>(context.services, &context.liveActivity, context.links.find<CrewJobNotices>());
 }
 
-CrewFeature::CrewFeature(const AppServices &services, LiveActivityWatcher *live, CostAlertNotifier &alerts)
+CrewFeature::CrewFeature(const AppServices &services, LiveActivityWatcher *live, CrewJobNotices *notices)
     : services_(services)
     , live_(live)
-    , alerts_(alerts)
+    , notices_(notices)
     // The one team monitor, for the Claude Code folder of the home folder.
     , crew_(std::make_unique<CrewWiring>(services.home + QStringLiteral("/.claude"), services.home, services.clock)) {}
 
@@ -52,18 +51,23 @@ void CrewFeature::install(AppPlaces &places) {
     row->markCrewNoticed = [crew] { crew->markNoticed(); };
     row->unnoticedMembers = [crew] { return crew->unnoticedMembers(); };
     QObject::connect(crew, &CrewWiring::attentionChanged, row, &CrewRow::attentionChanged);
+    // The tray item shows the crew's attention.
+    QObject::connect(crew, &CrewWiring::attentionChanged, bar, &StatusBarController::updateStatusItem);
     // The calendar and the file watcher; loaded and started by the status bar when the team tab is on.
     crew->setUpCalendar(services_.home, services_.clock, live_);
-    CostAlertNotifier *const alerts = &alerts_;
-    row->loadCrewCalendar = [crew, alerts] { crew->loadCalendar(alerts); };
+    CrewJobNotices *const notices = notices_;
+    row->loadCrewCalendar = [crew, notices] { crew->loadCalendar(notices); };
     row->runCrewJob = [crew](QString key) { fireAndForget(crew->runJob(std::move(key))); };
-    const QPointer<CrewRow> answers(row);
-    alerts->setOnAnswer([answers](const QVariantMap &userInfo) {
-        if (answers) {
-            answers->postJobAnswered(userInfo);
-        }
-    });
-    QObject::connect(crew, &CrewWiring::newAttention, alerts, &CostAlertNotifier::crewAttentionRaised);
+    if (notices != nullptr) {
+        const QPointer<CrewRow> answers(row);
+        notices->setOnAnswer([answers](const QVariantMap &userInfo) {
+            if (answers) {
+                answers->postJobAnswered(userInfo);
+            }
+        });
+        QObject::connect(crew, &CrewWiring::newAttention, crew,
+                         [notices](const QList<CrewAttention> &items) { notices->crewAttentionRaised(items); });
+    }
     // The popover's Agents page, made once over the crew's monitors.
     teamPage_ = std::make_unique<TeamPageWiring>(*crew, *row, services_.preferences, TeamPageWiring::standardBand(),
                                                  &CommunityCatalog::shared(), &CommunitySubmissions::shared());

@@ -12,7 +12,7 @@
 namespace tarnwick {
 
 struct FeatureContext;
-class CostAlertNotifier;
+class CrewJobNotices;
 class CrewRow;
 class CrewWiring;
 class LiveActivityWatcher;
@@ -29,13 +29,14 @@ public:
     // Made by the feature list.
     static std::unique_ptr<AppFeature> make(const FeatureContext &context);
 
-    // `live` and `alerts` must outlive the feature.
-    CrewFeature(const AppServices &services, LiveActivityWatcher *live, CostAlertNotifier &alerts);
+    // `live` and `notices` must outlive the feature; without notices its jobs and attention go unannounced.
+    CrewFeature(const AppServices &services, LiveActivityWatcher *live, CrewJobNotices *notices);
     ~CrewFeature() override;
 
     CrewWiring &wiring() { return *crew_; }
     // Ends the crew's claude processes, which work unattended.
     void endRuns();
+    void appEnding() override { endRuns(); }
     // The members whose attention the menu-bar title shows.
     std::vector<QString> unnoticedMembers() const;
 
@@ -49,7 +50,7 @@ public:
 private:
     AppServices services_;
     LiveActivityWatcher *live_;
-    CostAlertNotifier &alerts_;
+    CrewJobNotices *notices_;
     std::unique_ptr<CrewWiring> crew_;
     // The Agents page goes before the crew it shows.
     std::unique_ptr<TeamPageWiring> teamPage_;

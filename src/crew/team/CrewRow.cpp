@@ -31,12 +31,17 @@ CrewRow::CrewRow(StatusBarController &bar)
         }
     });
     addActions();
-    bar.addDrawnRow({QStringLiteral("crewRow"), drawnOrder,
-                     QUrl(QStringLiteral("qrc:/Tarnwick/Popover/LauncherModelRow.qml")), launcherRow_});
+    bar.addDrawnRow({.name = QStringLiteral("crewRow"),
+                     .order = drawnOrder,
+                     .component = QUrl(QStringLiteral("qrc:/Tarnwick/Popover/LauncherModelRow.qml")),
+                     .model = launcherRow_});
     page_ = new AgentsPageModel(*this);
-    bar.addPage({pageKey(), QStringLiteral("Agents"), pageOrder,
-                 QUrl(QStringLiteral("qrc:/Tarnwick/Team/AgentsPopoverPage.qml")), page_,
-                 QStringLiteral("refreshTeam")});
+    bar.addPage({.key = pageKey(),
+                 .title = QStringLiteral("Agents"),
+                 .order = pageOrder,
+                 .component = QUrl(QStringLiteral("qrc:/Tarnwick/Team/AgentsPopoverPage.qml")),
+                 .model = page_,
+                 .refresh = QStringLiteral("refreshTeam")});
 }
 
 CrewRow::~CrewRow() = default;
@@ -45,7 +50,10 @@ void CrewRow::addActions() {
     StatusBarController &b = bar();
     const auto show = [this](const ShellPlace &place) { callHook(bar().showShellPlace, place); };
     // Removing a member refreshes the team, both in the open popover.
-    b.addAction(this, {QStringLiteral("removeCrew"), true, true, [this](const PopoverAction &action) {
+    b.addAction(this, {.key = QStringLiteral("removeCrew"),
+                       .takesText = true,
+                       .keepsPopoverOpen = true,
+                       .run = [this](const PopoverAction &action) {
                            if (removeCrewMember) {
                                if (const std::optional<QString> error = removeCrewMember(action.text())) {
                                    bar().log().log(QStringLiteral("Crew: could not remove ") + action.text() +
@@ -54,17 +62,27 @@ void CrewRow::addActions() {
                            }
                            callHook(refreshTeam, 0);
                        }});
-    b.addAction(this, {QStringLiteral("refreshTeam"), false, true,
-                       [this](const PopoverAction &) { callHook(refreshTeam, 0); }});
-    b.addAction(this, {QStringLiteral("crewChanges"), true, false, [show](const PopoverAction &action) {
-                           show(CrewPlace::of(CrewPage::changes(action.text())));
-                       }});
-    b.addAction(this, {QStringLiteral("hireCrew"), false, false,
-                       [show](const PopoverAction &) { show(CrewPlace::of(CrewPage::hire())); }});
-    b.addAction(this, {QStringLiteral("crewDigest"), false, false,
-                       [show](const PopoverAction &) { show(CrewPlace::of(CrewPage::digest())); }});
-    b.addAction(this, {QStringLiteral("crewCalendar"), false, false,
-                       [show](const PopoverAction &) { show(CrewPlace::of(CrewPage::calendar())); }});
+    b.addAction(this, {.key = QStringLiteral("refreshTeam"),
+                       .takesText = false,
+                       .keepsPopoverOpen = true,
+                       .run = [this](const PopoverAction &) { callHook(refreshTeam, 0); }});
+    b.addAction(
+        this, {.key = QStringLiteral("crewChanges"),
+               .takesText = true,
+               .keepsPopoverOpen = false,
+               .run = [show](const PopoverAction &action) { show(CrewPlace::of(CrewPage::changes(action.text()))); }});
+    b.addAction(this, {.key = QStringLiteral("hireCrew"),
+                       .takesText = false,
+                       .keepsPopoverOpen = false,
+                       .run = [show](const PopoverAction &) { show(CrewPlace::of(CrewPage::hire())); }});
+    b.addAction(this, {.key = QStringLiteral("crewDigest"),
+                       .takesText = false,
+                       .keepsPopoverOpen = false,
+                       .run = [show](const PopoverAction &) { show(CrewPlace::of(CrewPage::digest())); }});
+    b.addAction(this, {.key = QStringLiteral("crewCalendar"),
+                       .takesText = false,
+                       .keepsPopoverOpen = false,
+                       .run = [show](const PopoverAction &) { show(CrewPlace::of(CrewPage::calendar())); }});
 }
 
 QObject *CrewRow::launcherRow() const {

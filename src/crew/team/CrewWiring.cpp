@@ -1,10 +1,10 @@
 #include "crew/team/CrewWiring.h"
 
-#include "costs/aws/CostAlertNotifier.h"
 #include "crew/engine/CrewCalendarMonitor.h"
 #include "crew/engine/CrewInstaller.h"
 #include "crew/engine/CrewKeeper.h"
 #include "crew/engine/CrewWatcher.h"
+#include "crew/team/CrewJobNotices.h"
 #include "platform/ProcessRunner.h"
 #include "service/FireAndForget.h"
 
@@ -84,21 +84,21 @@ QList<TeamMember> CrewWiring::members() const {
     return snapshot ? snapshot->members : QList<TeamMember>();
 }
 
-void CrewWiring::loadCalendar(CostAlertNotifier *notifier) {
+void CrewWiring::loadCalendar(CrewJobNotices *notices) {
     if (calendarLoaded_ || !calendar_) {
         return;
     }
     calendarLoaded_ = true;
     const QPointer<CrewWiring> self(this);
-    const QPointer<CostAlertNotifier> alerts(notifier);
-    calendar_->setOnDue([self, alerts](const std::vector<CrewCalendar::DueRun> &due) {
-        if (self && alerts) {
-            alerts->notifyCrewJobsDue(due, self->members());
+    // The notices outlive the crew (they come from a feature made before it), so only the crew is watched.
+    calendar_->setOnDue([self, notices](const std::vector<CrewCalendar::DueRun> &due) {
+        if (self && notices != nullptr) {
+            notices->notifyCrewJobsDue(due, self->members());
         }
     });
-    calendar_->setOnFinished([self, alerts](const CrewJob &job, const CrewRun &run) {
-        if (self && alerts) {
-            alerts->notifyCrewJobFinished(job, run, self->members());
+    calendar_->setOnFinished([self, notices](const CrewJob &job, const CrewRun &run) {
+        if (self && notices != nullptr) {
+            notices->notifyCrewJobFinished(job, run, self->members());
         }
     });
     calendar_->load();

@@ -18,7 +18,7 @@
 
 namespace tarnwick {
 
-class CostAlertNotifier;
+class CrewJobNotices;
 class CrewCalendarMonitor;
 class CrewWatcher;
 class LiveActivityWatcher;
@@ -74,9 +74,9 @@ public:
     // None before setUpCalendar().
     CrewCalendarMonitor *calendar() const { return calendar_.get(); }
     CrewWatcher *watcher() const { return watcher_.get(); }
-    // With the team tab on: due and finished runs go to `notifier` (with the members of the current snapshot),
-    // the calendar loads and the watcher starts. Once only.
-    void loadCalendar(CostAlertNotifier *notifier);
+    // With the team tab on: due and finished runs go to `notices` (with the members of the current snapshot;
+    // none: they go unannounced), the calendar loads and the watcher starts. Once only.
+    void loadCalendar(CrewJobNotices *notices);
     bool calendarLoaded() const { return calendarLoaded_; }
     // A "Run now" answer.
     QCoro::Task<void> runJob(QString key);

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QScreen>
 
 #include <sys/stat.h>
@@ -69,7 +70,16 @@ double TarnwickSaverView::frameInterval() const {
     if (!live_) {
         return 1.0;
     }
-    return stage_->movesConstantly() ? 1.0 / 60 : 0.5;
+    if (!stage_->movesConstantly()) {
+        return 0.5;
+    }
+    // Qt Quick's software renderer paints every frame of a moving design on the processor, the token rain's over
+    // the whole screen: at 30 frames a second it costs half of what 60 do, and the strips, which step by whole
+    // pixels there, still fall smoothly at their few pixels a frame.
+    const QQuickWindow *window = host_->window();
+    const QSGRendererInterface *renderer = window != nullptr ? window->rendererInterface() : nullptr;
+    const bool software = renderer != nullptr && renderer->graphicsApi() == QSGRendererInterface::Software;
+    return software ? 1.0 / 30 : 1.0 / 60;
 }
 
 void TarnwickSaverView::resize() {

@@ -33,10 +33,14 @@ public:
         , count_(std::move(count))
         , model_(new LauncherRowModel(this)) {
         model_->onOpen = [this] { this->bar().handleAction(QStringLiteral("countExample")); };
-        bar.addAction(this,
-                      {QStringLiteral("countExample"), false, true, [this](const PopoverAction &) { count_->add(); }});
-        bar.addDrawnRow({QStringLiteral("exampleRow"), 25,
-                         QUrl(QStringLiteral("qrc:/Tarnwick/Popover/LauncherModelRow.qml")), model_});
+        bar.addAction(this, {.key = QStringLiteral("countExample"),
+                             .takesText = false,
+                             .keepsPopoverOpen = true,
+                             .run = [this](const PopoverAction &) { count_->add(); }});
+        bar.addDrawnRow({.name = QStringLiteral("exampleRow"),
+                         .order = 25,
+                         .component = QUrl(QStringLiteral("qrc:/Tarnwick/Popover/LauncherModelRow.qml")),
+                         .model = model_});
         connect(count_.get(), &ExampleCount::changed, this, &ExampleRow::show);
         show();
     }

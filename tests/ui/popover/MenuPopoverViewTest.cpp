@@ -431,12 +431,17 @@ public:
         , model_(new LauncherRowModel(this)) {
         model_->onOpen = [this] { this->bar().handleAction(QStringLiteral("countUp")); };
         show();
-        owner.addAction(this, {QStringLiteral("countUp"), false, true, [this](const PopoverAction &) {
+        owner.addAction(this, {.key = QStringLiteral("countUp"),
+                               .takesText = false,
+                               .keepsPopoverOpen = true,
+                               .run = [this](const PopoverAction &) {
                                    ++count;
                                    show();
                                }});
-        owner.addDrawnRow({QStringLiteral("counterRow"), 25,
-                           QUrl(QStringLiteral("qrc:/Tarnwick/Popover/LauncherModelRow.qml")), model_});
+        owner.addDrawnRow({.name = QStringLiteral("counterRow"),
+                           .order = 25,
+                           .component = QUrl(QStringLiteral("qrc:/Tarnwick/Popover/LauncherModelRow.qml")),
+                           .model = model_});
     }
     int count = 0;
 

@@ -1,4 +1,4 @@
-#include "app/SourceNames.h"
+#include "service/SourceNames.h"
 
 #include "agents/ConfigService.h"
 

@@ -1,4 +1,4 @@
-#include "app/MintedKeyRevocation.h"
+#include "service/MintedKeyRevocation.h"
 
 #include "agents/ConfigService.h"
 #include "service/APIClient.h"

@@ -1,10 +1,10 @@
-#include "app/CodexKeyMint.h"
+#include "agents/CodexKeyMint.h"
 
-#include "app/MintedKeyRevocation.h"
-#include "app/SourceNames.h"
 #include "service/APIClient.h"
 #include "service/AuthService.h"
 #include "service/DebugLog.h"
+#include "service/MintedKeyRevocation.h"
+#include "service/SourceNames.h"
 
 #include <QNetworkAccessManager>
 #include <QPointer>
