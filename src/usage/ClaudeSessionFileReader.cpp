@@ -669,6 +669,8 @@ public:
         const Stage stage = stage_.load(std::memory_order_acquire);
         return stage == Stage::claimed || stage == Stage::done;
     }
+    // Whether the worker that took it has finished it.
+    bool done() const { return stage_.load(std::memory_order_acquire) == Stage::done; }
 
     void run(ClaudeSessionFileReader::Context &context) override {
         if (!claim())
@@ -775,6 +777,15 @@ std::vector<std::int64_t> cutsOf(int fd, std::int64_t start, std::int64_t size, 
     return cuts;
 }
 
+// While another worker parses `part`, the reader that needs it next parses parts nobody has taken yet (of its own
+// log or of another), each into facts of its own: nothing of the reader's fold lies in the buffer or parser they
+// reuse.
+void helpWhileOthersParse(const LogPart &part, ClaudeSessionFileReader::Helpers &helpers,
+                          ClaudeSessionFileReader::Context &context) {
+    while (!part.done() && helpers.runWaiting(context)) {
+    }
+}
+
 // Claims every part nobody took and waits for those others took: they read through the log's descriptor, which
 // must outlive them.
 class PartsGuard {
@@ -878,14 +889,17 @@ void ClaudeSessionFileReader::parseNewLines(const QString &path, ClaudeFileState
     }
     for (const std::shared_ptr<LogPart> &part : parts) {
         Lines lines;
-        if (part->claim(true)) {
-            lines = readLines(file.get(), ctx, part->from(), part->to(), foldLine);
-        } else if (part->awaitOther()) {
-            part->takeFacts()->foldInto(fold);
-            lines = part->lines();
-        } else {
-            lines = readLines(file.get(), ctx, part->from(), part->to(), foldLine);
+        bool folded = false;
+        if (!part->claim(true)) {
+            helpWhileOthersParse(*part, *ctx.helpers, context);
+            if (part->awaitOther()) {
+                part->takeFacts()->foldInto(fold);
+                lines = part->lines();
+                folded = true;
+            }
         }
+        if (!folded)
+            lines = readLines(file.get(), ctx, part->from(), part->to(), foldLine);
         readTotal += lines.read;
         lineOffset = lines.end;
         if (lines.end != part->to()) {

@@ -58,6 +58,14 @@ public:
         // worker then parses it itself). Parts still queued once the log is read are claimed already and do
         // nothing when run.
         virtual void offer(std::vector<std::shared_ptr<Part>> parts) = 0;
+        // Runs one offered part that no worker has taken yet through `context`, and answers whether there was
+        // one. The reader of a log calls it while another worker still parses the part it needs next, so that it
+        // parses rather than sleeps: a worker asleep leaves its core idle, and on a busy machine gives its share of
+        // the processors to other programs.
+        virtual bool runWaiting(Context &context) {
+            (void)context;
+            return false;
+        }
     };
     // How much of a log makes a part: large enough that finding the line end near a cut costs nothing beside
     // parsing, small enough that the facts of the parts other workers hold for the reading one stay small.

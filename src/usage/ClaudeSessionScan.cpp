@@ -396,6 +396,18 @@ ClaudeSessionScan::Result ClaudeSessionScan::run(const Options &options, ClaudeS
             }
             changed_.notify_all();
         }
+        bool runWaiting(ClaudeSessionFileReader::Context &context) override {
+            std::shared_ptr<Part> part;
+            {
+                const std::lock_guard<std::mutex> hold(lock_);
+                if (queue_.empty())
+                    return false;
+                part = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            part->run(context);
+            return true;
+        }
 
     private:
         std::mutex &lock_;

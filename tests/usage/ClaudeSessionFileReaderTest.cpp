@@ -13,8 +13,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -778,8 +780,9 @@ TEST_F(ClaudeSessionFileReaderTest, ReadingAsTheLogGrowsMatchesOneRead) {
     EXPECT_EQ(state, expected);
 }
 
-// How the other workers of a scan treat the parts of a large log offered to them.
-enum class Takers { none, allAtOnce, everySecond, ownThread };
+// How the other workers of a scan treat the parts of a large log offered to them. `sharedQueue`: a thread of their
+// own takes them one by one from a queue the reading worker also takes from while it waits for the thread.
+enum class Takers { none, allAtOnce, everySecond, ownThread, sharedQueue };
 
 class PartHelpers final : public ClaudeSessionFileReader::Helpers {
 public:
@@ -811,14 +814,43 @@ public:
                     (*it)->run(context_);
             });
             break;
+        case Takers::sharedQueue:
+            if (thread_.joinable())
+                thread_.join();
+            {
+                const std::lock_guard<std::mutex> hold(lock_);
+                queue_.assign(parts.begin(), parts.end());
+            }
+            thread_ = std::thread([this] {
+                while (const auto part = next())
+                    part->run(context_);
+            });
+            break;
         }
+    }
+    bool runWaiting(ClaudeSessionFileReader::Context &context) override {
+        const auto part = takers_ == Takers::sharedQueue ? next() : nullptr;
+        if (part)
+            part->run(context);
+        return part != nullptr;
     }
     std::int64_t bytesRead() const { return context_.bytesRead(); }
 
 private:
+    std::shared_ptr<ClaudeSessionFileReader::Part> next() {
+        const std::lock_guard<std::mutex> hold(lock_);
+        if (queue_.empty())
+            return nullptr;
+        auto part = std::move(queue_.front());
+        queue_.pop_front();
+        return part;
+    }
+
     Takers takers_;
     ClaudeSessionFileReader::Context context_{64};
     std::thread thread_;
+    std::mutex lock_;
+    std::deque<std::shared_ptr<ClaudeSessionFileReader::Part>> queue_;
 };
 
 std::string withMessageId(std::string line, const std::string &id) {
@@ -871,7 +903,8 @@ TEST_F(ClaudeSessionFileReaderTest, ALogReadInPartsMatchesOnePass) {
         ASSERT_GT(expected.inputTokens, 0);
         ASSERT_LT(expected.parsedBytes, std::int64_t(text.size()));
 
-        for (const Takers takers : {Takers::none, Takers::allAtOnce, Takers::everySecond, Takers::ownThread}) {
+        for (const Takers takers :
+             {Takers::none, Takers::allAtOnce, Takers::everySecond, Takers::ownThread, Takers::sharedQueue}) {
             // From cuts on every byte of the awkward lines to parts of a few lines each; the mixed ways of taking
             // parts on fewer sizes.
             const std::size_t step = takers == Takers::none || takers == Takers::allAtOnce ? 1 : 5;
