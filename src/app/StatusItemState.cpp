@@ -1,8 +1,5 @@
 #include "app/StatusItemState.h"
 
-#include <QMetaType>
-#include <QSet>
-
 #include <cmath>
 
 namespace tarnwick {
@@ -32,21 +29,6 @@ std::optional<double> StatusItemState::percentage() const {
         largest = 0.0;
     }
     return largest;
-}
-
-bool StatusItemState::crewDotAllowed(const QVariant &crewInMenuBar) {
-    return !(crewInMenuBar.metaType().id() == QMetaType::Bool && !crewInMenuBar.toBool());
-}
-
-int StatusItemState::crewAttentionCount() const {
-    if (!teamTabEnabled || !crewDotAllowed(crewInMenuBar)) {
-        return 0;
-    }
-    QSet<QString> members;
-    for (const QString &member : unnoticedMembers) {
-        members.insert(member);
-    }
-    return int(members.size());
 }
 
 } // namespace tarnwick

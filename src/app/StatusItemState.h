@@ -5,47 +5,62 @@
 #include "service/SourceStatus.h"
 
 #include <QString>
-#include <QVariant>
+#include <QStringList>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace tarnwick {
 
-// Everything the menu-bar item is drawn from, copied out of the status-bar controller and its neighbours at
-// each redraw: a plain value, so the icon and title rules are pure functions of it.
+// A symbol of the tray item's title: its character in the one-line title, and its words where the title is
+// read out or put in the tooltip ("Notifications ", "A crew member needs your attention").
+struct StatusItemSymbol {
+    QString character;
+    QString spoken;
+    bool operator==(const StatusItemSymbol &) const = default;
+};
+
+// One piece of the title after today's tokens, as the app or a feature's popover row gives it: joined to what
+// comes before it by `joint`, then its symbol (if any), then its text. The pieces stand in the order of their
+// `order` (a small integer with gaps); pieces of the same order keep the order they were added in, which is the
+// rows' order.
+struct StatusItemPiece {
+    enum class Joint {
+        separator, // " · ", as between the title's figures
+        space,     // a single space, for a mark that belongs to what stands before it
+    };
+    int order = 0;
+    Joint joint = Joint::separator;
+    std::optional<StatusItemSymbol> symbol;
+    QString text;
+    bool operator==(const StatusItemPiece &) const = default;
+};
+
+// Everything the menu-bar item is drawn from, copied out of the status-bar controller and its rows at each
+// redraw: a plain value, so the icon and title rules are pure functions of it. The app's own part is its
+// fields; what the features show is the pieces and tooltip lines their rows add (StatusBarRow::describeStatusItem).
 struct StatusItemState {
     ClientPolicyLevel policyLevel = ClientPolicyLevel::ok;
     std::vector<SourceStatus> sourceStatuses;
     QuotaState quotaState = QuotaState::initial();
 
-    // The month's AWS spend in the title: shown only with the preference on, AWS connected, a cost monitor
-    // and a total of this month.
-    bool costInMenuBar = false;
-    bool awsConnected = false;
-    bool hasCostMonitor = false;
-    std::optional<double> thisMonthTotal;
-    std::optional<QString> currency; // the cost snapshot's currency code; none without a snapshot
-
     qint64 unreadNotificationCount = 0;
     qint64 messagesUnread = 0;
 
-    // The crew attention dot: the team tab's switch, the "crewInMenuBar" preference exactly as stored (an
-    // invalid QVariant when unset) and the `member` of every attention item not yet noticed.
-    bool teamTabEnabled = true;
-    QVariant crewInMenuBar;
-    std::vector<QString> unnoticedMembers;
+    // The features' pieces of the title, as their rows added them.
+    std::vector<StatusItemPiece> pieces;
+    // Lines the features' rows add to the tooltip, under the app's explanation of the token figure.
+    QStringList toolTipLines;
+
+    void addPiece(StatusItemPiece piece) { pieces.push_back(std::move(piece)); }
+    void addToolTipLine(QString line) { toolTipLines.append(std::move(line)); }
 
     // The gauge's percentage: the largest `percentUsed` among the sources, where the "claude-code" source
     // counts the vendor's five-hour figure instead while the Claude state is a vendor reading that has one.
     // None without any source. Non-finite figures are not taken (no reply can carry them; a stray one must
     // not decide the maximum by its position).
     std::optional<double> percentage() const;
-
-    // How many distinct crew members wait for attention, or 0 when the dot is not shown: the team tab is off
-    // or the preference holds a Boolean false (any other stored value, or none, keeps the dot).
-    int crewAttentionCount() const;
-    static bool crewDotAllowed(const QVariant &crewInMenuBar);
 };
 
 } // namespace tarnwick

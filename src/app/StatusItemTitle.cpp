@@ -1,30 +1,11 @@
 #include "app/StatusItemTitle.h"
 
-#include "app/StatusItemImage.h"
-#include "ui/kit/PopoverFormat.h"
-
 #include <QLocale>
 
-
+#include <algorithm>
 #include <cmath>
 
 namespace tarnwick {
-
-namespace {
-
-bool isCurrencyCode(const QString &code) {
-    if (code.size() != 3) {
-        return false;
-    }
-    for (const QChar c : code) {
-        if (!(c >= QLatin1Char('A') && c <= QLatin1Char('Z')) && !(c >= QLatin1Char('a') && c <= QLatin1Char('z'))) {
-            return false;
-        }
-    }
-    return true;
-}
-
-} // namespace
 
 QString StatusItemTitle::separator() {
     return QString::fromUtf8(" \xC2\xB7 ");
@@ -39,7 +20,11 @@ std::optional<QString> StatusItemTitle::tooltipFor(const StatusItemState &state)
     if (state.policyLevel == ClientPolicyLevel::block) {
         return std::nullopt;
     }
-    return tooltip();
+    QString text = tooltip();
+    for (const QString &line : state.toolTipLines) {
+        text += QLatin1Char('\n') + line;
+    }
+    return text;
 }
 
 QString StatusItemTitle::countText(qint64 count) {
@@ -51,27 +36,26 @@ QString StatusItemTitle::roundedPercent(double percent) {
     return QString::number(std::round(percent) + 0.0, 'f', 0);
 }
 
-QString StatusItemTitle::moneyText(double amount, const std::optional<QString> &currency) {
-    const int digits = amount < 100 ? 2 : 0;
-    // The code comes from a cache file: anything but three letters is not handed to the formatter, and the
-    // amount is shown without a sign rather than in a currency it may not be.
-    const QString code = currency.value_or(QStringLiteral("USD")).toUpper();
-    if (isCurrencyCode(code) && std::isfinite(amount)) {
-        return formatMoney(amount, code, digits);
-    }
-    return QString::number(amount, 'f', digits);
-}
-
 void StatusItemTitle::appendText(const QString &text) {
     if (!pieces_.empty() && pieces_.back().kind == Piece::Kind::text) {
         pieces_.back().text += text;
     } else {
-        pieces_.push_back(Piece{Piece::Kind::text, text});
+        pieces_.push_back(Piece{Piece::Kind::text, text, StatusItemSymbol()});
     }
 }
 
-void StatusItemTitle::appendSymbol(Piece::Kind kind) {
-    pieces_.push_back(Piece{kind, QString()});
+void StatusItemTitle::appendSymbol(const StatusItemSymbol &symbol) {
+    pieces_.push_back(Piece{Piece::Kind::symbol, QString(), symbol});
+}
+
+void StatusItemTitle::append(const StatusItemPiece &piece) {
+    appendText(piece.joint == StatusItemPiece::Joint::space ? QStringLiteral(" ") : separator());
+    if (piece.symbol) {
+        appendSymbol(*piece.symbol);
+    }
+    if (!piece.text.isEmpty()) {
+        appendText(piece.text);
+    }
 }
 
 StatusItemTitle StatusItemTitle::fromState(const StatusItemState &state) {
@@ -85,23 +69,24 @@ StatusItemTitle StatusItemTitle::fromState(const StatusItemState &state) {
                          separator());
     }
     title.appendText(state.quotaState.tokenTitleText());
-    if (state.costInMenuBar && state.awsConnected && state.hasCostMonitor && state.thisMonthTotal) {
-        title.appendText(separator() + moneyText(*state.thisMonthTotal, state.currency));
-    }
+    std::vector<StatusItemPiece> pieces = state.pieces;
     if (state.unreadNotificationCount > 0) {
-        title.appendText(separator());
-        title.appendSymbol(Piece::Kind::bell);
-        title.appendText(countText(state.unreadNotificationCount));
+        pieces.push_back({.order = notificationsOrder,
+                          .joint = StatusItemPiece::Joint::separator,
+                          .symbol = notificationsMark(),
+                          .text = countText(state.unreadNotificationCount)});
     }
     if (state.messagesUnread > 0) {
-        title.appendText(separator());
-        title.appendSymbol(Piece::Kind::messages);
-        title.appendText(countText(state.messagesUnread));
+        pieces.push_back({.order = messagesOrder,
+                          .joint = StatusItemPiece::Joint::separator,
+                          .symbol = messagesMark(),
+                          .text = countText(state.messagesUnread)});
     }
-    if (const int crew = state.crewAttentionCount(); crew > 0) {
-        title.appendText(QStringLiteral(" "));
-        title.appendSymbol(Piece::Kind::crewDot);
-        title.crewCount_ = crew;
+    // Stable: pieces of one order keep the rows' order, and the app's own come after the features' of theirs.
+    std::stable_sort(pieces.begin(), pieces.end(),
+                     [](const StatusItemPiece &a, const StatusItemPiece &b) { return a.order < b.order; });
+    for (const StatusItemPiece &piece : pieces) {
+        title.append(piece);
     }
     return title;
 }
@@ -113,14 +98,8 @@ QString StatusItemTitle::text() const {
         case Piece::Kind::text:
             out += piece.text;
             break;
-        case Piece::Kind::bell:
-            out += bellSymbol();
-            break;
-        case Piece::Kind::messages:
-            out += messagesSymbol();
-            break;
-        case Piece::Kind::crewDot:
-            out += crewDotSymbol();
+        case Piece::Kind::symbol:
+            out += piece.symbol.character;
             break;
         }
     }
@@ -134,14 +113,8 @@ QString StatusItemTitle::accessibleText() const {
         case Piece::Kind::text:
             out += piece.text;
             break;
-        case Piece::Kind::bell:
-            out += QStringLiteral("Notifications ");
-            break;
-        case Piece::Kind::messages:
-            out += QStringLiteral("Unread messages ");
-            break;
-        case Piece::Kind::crewDot:
-            out += StatusItemImage::crewDot(crewCount_).accessibleDescription();
+        case Piece::Kind::symbol:
+            out += piece.symbol.spoken;
             break;
         }
     }

@@ -11,9 +11,10 @@
 namespace tarnwick {
 
 // The menu-bar title beside the icon: a leading space, the percentage (with "~" while it is the service's
-// estimate), today's tokens (" / offline" after them while the last poll failed), the month's AWS spend, the
-// unread notification and message counts each behind its symbol, and the crew attention dot. Pieces are
-// joined by " · ". Empty while the service blocks this version (the icon alone says "Update required").
+// estimate), today's tokens (" / offline" after them while the last poll failed), then the pieces in their order:
+// the app's unread notification (20) and message (30) counts, each behind its symbol, among the pieces the
+// features' rows give (StatusItemPiece). Figures are joined by " · ".
+// Empty while the service blocks this version (the icon alone says "Update required").
 //
 // The symbols are pieces of their own, so a host that draws the title can draw them as images; text() gives
 // the one-line label form for hosts that show only text.
@@ -22,45 +23,46 @@ public:
     struct Piece {
         enum class Kind {
             text,
-            bell,     // the notification symbol, before the notification count
-            messages, // the message symbol, before the unread message count
-            crewDot,  // the crew attention dot (StatusItemImage::crewDot)
+            symbol, // a symbol of the app's (the bell, the message balloon) or of a feature's piece
         };
         Kind kind = Kind::text;
-        QString text; // for text pieces only
+        QString text;            // for text pieces only
+        StatusItemSymbol symbol; // for symbols only
         bool operator==(const Piece &) const = default;
     };
+
+    // Where the app's own counts stand among the pieces.
+    static constexpr int notificationsOrder = 20;
+    static constexpr int messagesOrder = 30;
 
     static StatusItemTitle fromState(const StatusItemState &state);
 
     const std::vector<Piece> &pieces() const { return pieces_; }
     bool isEmpty() const { return pieces_.empty(); }
 
-    // The title as one line of text, each symbol given by a character: the bell U+1F514, the speech balloon
-    // U+1F4AC and the dot U+25CF (a panel label has no colour of its own).
+    // The title as one line of text, each symbol given by its character: the bell U+1F514, the speech balloon
+    // U+1F4AC, a feature's own (a panel label has no colour of its own).
     QString text() const;
-    // The title with each symbol as its spoken name: "Notifications", "Unread messages" and the dot's
-    // description.
+    // The title with each symbol in its words: "Notifications", "Unread messages", a feature's own.
     QString accessibleText() const;
     // The text pieces alone, the symbols left out: " ~62% · 1.235M · " for a title with a bell.
     QString plainText() const;
 
     static QString bellSymbol() { return QString::fromUtf8("\xF0\x9F\x94\x94"); }
     static QString messagesSymbol() { return QString::fromUtf8("\xF0\x9F\x92\xAC"); }
-    static QString crewDotSymbol() { return QString(QChar(0x25CF)); }
+    // The symbols of the app's counts with their words.
+    static StatusItemSymbol notificationsMark() { return {bellSymbol(), QStringLiteral("Notifications ")}; }
+    static StatusItemSymbol messagesMark() { return {messagesSymbol(), QStringLiteral("Unread messages ")}; }
 
     // " · ": the separator between the title's pieces.
     static QString separator();
     // The tooltip of the menu-bar item in the normal state.
     static QString tooltip();
-    // The tooltip to set for `state`: tooltip() in the normal state; none while the service blocks this
-    // version, when the item keeps the tooltip it had.
+    // The tooltip to set for `state`: tooltip() in the normal state, with the features' lines under it, one a
+    // line; none while the service blocks this version, when the item keeps the tooltip it had.
     static std::optional<QString> tooltipFor(const StatusItemState &state);
     // A count beside a symbol: the number, or "99+" above 99.
     static QString countText(qint64 count);
-    // The month's total as money ("$99.99", "$100"): 2 fraction digits below 100, none from 100 up, in
-    // `currency` (a three-letter code; "USD" when there is none) as formatMoney writes it.
-    static QString moneyText(double amount, const std::optional<QString> &currency);
     // A percentage rounded to the nearest whole number, halves away from zero: 79.5 gives "80".
     static QString roundedPercent(double percent);
 
@@ -74,10 +76,10 @@ public:
 
 private:
     void appendText(const QString &text);
-    void appendSymbol(Piece::Kind kind);
+    void appendSymbol(const StatusItemSymbol &symbol);
+    void append(const StatusItemPiece &piece);
 
     std::vector<Piece> pieces_;
-    int crewCount_ = 0;
 };
 
 } // namespace tarnwick

@@ -4,10 +4,8 @@
 #include "app/StatusItemImage.h"
 #include "app/StatusItemState.h"
 #include "app/StatusItemTitle.h"
-#include "platform/Preferences.h"
 #include "platform/TrayItem.h"
 #include "platform/TrayItemFactory.h"
-#include "service/PreferenceKeys.h"
 #include "ui/kit/Appearance.h"
 
 #include <QDBusConnection>
@@ -53,8 +51,7 @@ StatusItemState TrayIcon::state() const {
     state.quotaState = bar.quotaState();
     state.unreadNotificationCount = bar.unreadNotificationCount();
     state.messagesUnread = bar.messagesUnread();
-    state.crewInMenuBar = app_.environment_.preferences->value(PreferenceKeys::crewInMenuBar.key());
-    // The month's AWS total, the crew's attention: what the features' rows tell.
+    // The features' pieces of the title and lines of the tooltip, in the rows' order.
     bar.describeStatusItem(state);
     return state;
 }
@@ -72,9 +69,9 @@ void TrayIcon::draw() {
     const StatusItemImage::Panel panel = darkDesktop ? StatusItemImage::Panel::dark : StatusItemImage::Panel::light;
     item_->setIcon(
         [image, panel](const QSize &size) { return image.image(std::min(size.width(), size.height()), 1, panel); });
-    // The title reaches the tooltip by itself (TrayItem::effectiveToolTip), in words, so the bell, the messages
-    // and the crew badge are said there ("A crew member needs your attention"); the text below it explains the
-    // token figure, and stays as it was while the service blocks this version.
+    // The title reaches the tooltip by itself (TrayItem::effectiveToolTip), in words, so its symbols are said
+    // there ("Notifications 3"); the text below it explains the token figure, with the features' lines under
+    // it, and stays as it was while the service blocks this version.
     const StatusItemTitle title = StatusItemTitle::fromState(current);
     item_->setTitle(title.text(), title.accessibleText());
     const QString toolTipText = StatusItemTitle::tooltipFor(current).value_or(item_->toolTip().text);

@@ -3,6 +3,7 @@
 #include "app/StatusBarController.h"
 #include "app/StatusItemState.h"
 #include "costs/CostsSettingsTab.h"
+#include "costs/CostsTrayPiece.h"
 #include "costs/InfraPageModel.h"
 #include "costs/aws/CostMonitor.h"
 
@@ -50,14 +51,19 @@ void CostsRow::popoverOpening() {
 }
 
 void CostsRow::describeStatusItem(StatusItemState &state) const {
-    state.awsConnected = awsConnected_;
-    state.costInMenuBar = costInMenuBar;
-    state.hasCostMonitor = hasCostMonitor();
+    CostsTrayPiece::Inputs inputs{.costInMenuBar = costInMenuBar,
+                                  .awsConnected = awsConnected_,
+                                  .hasCostMonitor = hasCostMonitor(),
+                                  .thisMonthTotal = std::nullopt,
+                                  .currency = std::nullopt};
     if (costMonitor) {
-        state.thisMonthTotal = costMonitor->thisMonthTotal();
+        inputs.thisMonthTotal = costMonitor->thisMonthTotal();
         if (const std::optional<CostSnapshot> &snapshot = costMonitor->snapshot()) {
-            state.currency = snapshot->currency;
+            inputs.currency = snapshot->currency;
         }
+    }
+    if (std::optional<StatusItemPiece> piece = CostsTrayPiece::of(inputs)) {
+        state.addPiece(std::move(*piece));
     }
 }
 

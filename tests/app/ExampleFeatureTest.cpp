@@ -1,12 +1,13 @@
 // A feature the app has never heard of, added by its own folder and one line of the feature list, shows in every
-// place a feature can: a drawn row of the popover with its action, its sidebar entry and page in the shell window,
-// a settings tab and a step of the setup guide.
+// place a feature can: a drawn row of the popover with its action, a piece of the tray item's title and a line of
+// its tooltip, its sidebar entry and page in the shell window, a settings tab and a step of the setup guide.
 #include "DelegateTestSupport.h"
 
 #include "example/ExampleFeature.h"
 
 #include "QmlTestEngine.h"
 #include "app/StatusBarController.h"
+#include "app/StatusItemTitle.h"
 #include "settings/SettingsPlace.h"
 #include "settings/SettingsView.h"
 #include "setup/SetupGuide.h"
@@ -163,6 +164,34 @@ SettingsTabBar {
     EXPECT_EQ(steps[steps.size() - 2], SetupGuide::Step(ExampleFeature::key()));
     EXPECT_EQ(steps.back(), SetupGuide::Step::done);
     EXPECT_EQ(guide.title(SetupGuide::Step(ExampleFeature::key())), QStringLiteral("Example"));
+}
+
+// Its row gives the tray item a piece of the title by its order, between the app's unread notifications and
+// messages, and a line of the tooltip under the app's, from the first count on.
+TEST_F(ExampleFeatureTest, ItsRowPutsItsCountInTheTrayItem) {
+    AppDelegate::Environment env = baseEnvironment();
+    env.features.push_back({ExampleFeature::key(), &ExampleFeature::make});
+    AppDelegate &app = launchDelegate(std::move(env));
+    ExampleFeature &example = app.features().require<ExampleFeature>();
+    StatusBarController &bar = app.statusBar();
+    bar.setNotificationCount(3);
+    bar.setMessagesUnread(2);
+    const auto title = [&] { return StatusItemTitle::fromState(app.trayItemState()); };
+    const QString dot = StatusItemTitle::separator();
+    const QString counts = dot + StatusItemTitle::bellSymbol() + "3" + dot + StatusItemTitle::messagesSymbol() + "2";
+    EXPECT_TRUE(title().text().endsWith(counts)) << title().text().toStdString();
+    EXPECT_EQ(StatusItemTitle::tooltipFor(app.trayItemState()), StatusItemTitle::tooltip());
+
+    const int updates = bar.statusItemUpdates();
+    example.count().add();
+    example.count().add();
+    EXPECT_GT(bar.statusItemUpdates(), updates) << "the tray item is redrawn as the count changes";
+    const QString withCount =
+        dot + StatusItemTitle::bellSymbol() + "3" + dot + "2 counted" + dot + StatusItemTitle::messagesSymbol() + "2";
+    EXPECT_TRUE(title().text().endsWith(withCount)) << title().text().toStdString();
+    EXPECT_TRUE(title().accessibleText().endsWith("Notifications 3" + dot + "2 counted" + dot + "Unread messages 2"))
+        << title().accessibleText().toStdString();
+    EXPECT_EQ(StatusItemTitle::tooltipFor(app.trayItemState()), StatusItemTitle::tooltip() + "\nCounted 2 times");
 }
 
 } // namespace

@@ -1,4 +1,6 @@
 #include "app/StatusBarController.h"
+#include "app/StatusItemState.h"
+#include "crew/team/CrewTrayPiece.h"
 
 #include "crew/views/CrewPlace.h"
 #include "dashboard/DashboardPlace.h"
@@ -648,6 +650,37 @@ TEST_F(StatusBarControllerTest, ARowAddedAfterTheTrayItemIsToldAtOnce) {
     EXPECT_FALSE(calls.list.contains(QStringLiteral("late:handle"))) << "the links row took the address first";
     bar->handle(Action::feature(QStringLiteral("refreshTeam")));
     EXPECT_FALSE(calls.list.contains(QStringLiteral("late:handle"))) << "a feature's action goes to its feature";
+}
+
+// The tray item's pieces come from the rows: the crew's dot while a member waits, which the crew's row hides by
+// its own preferences (an explicit false under "crewInMenuBar", or the team tab off); the costs' money not without
+// a cost monitor.
+TEST_F(StatusBarControllerTest, TheRowsGiveTheTrayItemTheirPieces) {
+    rows.costs->costInMenuBar = true;
+    rows.costs->setAwsConnected(true);
+    const auto pieces = [&] {
+        tarnwick::StatusItemState state;
+        bar->describeStatusItem(state);
+        return state.pieces;
+    };
+    EXPECT_TRUE(pieces().empty());
+    rows.crew->unnoticedMembers = [] { return std::vector<QString>{QStringLiteral("ada"), QStringLiteral("bo")}; };
+    const auto dotShown = [&] {
+        const std::vector<tarnwick::StatusItemPiece> given = pieces();
+        return given.size() == 1 && given[0].order == tarnwick::CrewTrayPiece::order && given[0].symbol &&
+               given[0].symbol->character == tarnwick::CrewTrayPiece::dotSymbol() &&
+               given[0].symbol->spoken == QStringLiteral("2 crew members need your attention");
+    };
+    EXPECT_TRUE(dotShown());
+    for (const QVariant &value : {QVariant(true), QVariant(QStringLiteral("false")), QVariant(qint64(0))}) {
+        preferences->setValue(QStringLiteral("crewInMenuBar"), value);
+        EXPECT_TRUE(dotShown()) << value.toString().toStdString();
+    }
+    preferences->setValue(QStringLiteral("crewInMenuBar"), false);
+    EXPECT_TRUE(pieces().empty());
+    preferences->setValue(QStringLiteral("crewInMenuBar"), true);
+    preferences->setValue(QStringLiteral("teamTabEnabled"), false);
+    EXPECT_TRUE(pieces().empty());
 }
 
 TEST_F(StatusBarControllerTest, OnlyAnExplicitFalseHidesTheCrewDot) {

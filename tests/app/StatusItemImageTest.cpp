@@ -4,6 +4,7 @@
 #include "app/StatusItemImage.h"
 #include "app/StatusItemState.h"
 #include "app/StatusItemTitle.h"
+#include "crew/team/CrewTrayPiece.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -309,12 +311,17 @@ TEST(StatusForms, MascotFilledInTheInkAndCentred) {
 }
 
 TEST(StatusForms, CrewDotPresentAndAbsent) {
-    StatusItemState state;
+    tarnwick::CrewTrayPiece::Inputs state;
     state.unnoticedMembers = {"ada"};
-    const auto hasDot = [](const StatusItemState &s) {
+    const auto hasDot = [](const tarnwick::CrewTrayPiece::Inputs &crew) {
+        StatusItemState s;
+        if (const std::optional<tarnwick::StatusItemPiece> piece = tarnwick::CrewTrayPiece::of(crew)) {
+            s.addPiece(*piece);
+        }
         const StatusItemTitle title = StatusItemTitle::fromState(s);
         for (const StatusItemTitle::Piece &piece : title.pieces()) {
-            if (piece.kind == StatusItemTitle::Piece::Kind::crewDot) {
+            if (piece.kind == StatusItemTitle::Piece::Kind::symbol &&
+                piece.symbol.character == tarnwick::CrewTrayPiece::dotSymbol()) {
                 return true;
             }
         }

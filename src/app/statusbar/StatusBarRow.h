@@ -29,7 +29,8 @@ public:
     virtual void popoverOpened() {}
     // Carries out `action` when it is one of this row's; false for any other.
     virtual bool handle(const PopoverAction & /*action*/) { return false; }
-    // Its part of what the tray item is drawn from, at each redraw.
+    // Its part of the tray item, at each redraw: its pieces of the title and its lines of the tooltip
+    // (StatusItemState::addPiece, addToolTipLine), none while it has nothing to show.
     virtual void describeStatusItem(StatusItemState & /*state*/) const {}
     // Whether the row shows the unread counts itself, so that the popover's count banner stands aside.
     virtual bool showsUnreadCounts() const { return false; }

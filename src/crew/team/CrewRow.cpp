@@ -6,6 +6,7 @@
 #include "crew/team/AgentsPageModel.h"
 #include "crew/engine/CrewCalendarMonitor.h"
 #include "crew/team/LauncherCrewRow.h"
+#include "crew/team/CrewTrayPiece.h"
 #include "crew/team/TeamMonitor.h"
 #include "crew/team/TeamViewModel.h"
 #include "crew/views/CrewPlace.h"
@@ -110,8 +111,14 @@ void CrewRow::popoverOpening() {
 }
 
 void CrewRow::describeStatusItem(StatusItemState &state) const {
-    state.teamTabEnabled = teamTabEnabled();
-    state.unnoticedMembers = unnoticedMembers ? unnoticedMembers() : std::vector<QString>{};
+    const CrewTrayPiece::Inputs inputs{
+        .teamTabEnabled = teamTabEnabled(),
+        .crewInMenuBar = bar().preferences().value(PreferenceKeys::crewInMenuBar.key()),
+        .unnoticedMembers = unnoticedMembers ? unnoticedMembers() : std::vector<QString>{},
+    };
+    if (std::optional<StatusItemPiece> piece = CrewTrayPiece::of(inputs)) {
+        state.addPiece(std::move(*piece));
+    }
 }
 
 void CrewRow::postJobAnswered(const QVariantMap &userInfo) {

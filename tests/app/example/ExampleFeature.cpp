@@ -2,6 +2,7 @@
 
 #include "app/FeatureContext.h"
 #include "app/StatusBarController.h"
+#include "app/StatusItemState.h"
 #include "app/statusbar/LauncherRowModel.h"
 #include "app/statusbar/StatusBarRow.h"
 #include "settings/SettingsView.h"
@@ -25,7 +26,9 @@ QCoro::Task<void> counted() {
     co_return;
 }
 
-// Its popover row: a launcher row that shows the count, and the action its click sends, which counts one more.
+// Its popover row: a launcher row that shows the count, and the action its click sends, which counts one more;
+// and, once the user has counted, the count in the tray item's title, between the app's unread notifications
+// and messages, with a line of its own in the tooltip.
 class ExampleRow final : public StatusBarRow {
 public:
     ExampleRow(StatusBarController &bar, std::shared_ptr<ExampleCount> count)
@@ -42,7 +45,22 @@ public:
                          .component = QUrl(QStringLiteral("qrc:/Tarnwick/Popover/LauncherModelRow.qml")),
                          .model = model_});
         connect(count_.get(), &ExampleCount::changed, this, &ExampleRow::show);
+        // The tray item is redrawn with the count.
+        connect(count_.get(), &ExampleCount::changed, this, [this] { this->bar().updateStatusItem(); });
         show();
+    }
+
+    static constexpr int trayOrder = 25;
+
+    void describeStatusItem(StatusItemState &state) const override {
+        if (count_->count() == 0) {
+            return;
+        }
+        state.addPiece({.order = trayOrder,
+                        .joint = StatusItemPiece::Joint::separator,
+                        .symbol = std::nullopt,
+                        .text = QString::number(count_->count()) + QStringLiteral(" counted")});
+        state.addToolTipLine(QStringLiteral("Counted ") + QString::number(count_->count()) + QStringLiteral(" times"));
     }
 
 private:

@@ -34,7 +34,8 @@ private:
 };
 
 // A counter that shows in every place a feature can: a drawn row of the popover and an action that counts, a
-// page of the shell window with its sidebar entry, a settings tab and a setup guide step. Nothing outside its
+// piece of the tray item's title and a line of its tooltip, a page of the shell window with its sidebar entry, a
+// settings tab and a setup guide step. Nothing outside its
 // folder knows of it but the line of the list that names it.
 class ExampleFeature : public AppFeature {
 public:
