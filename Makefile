@@ -28,9 +28,8 @@ build-release: deps
 run: build-dev
 	bash scripts/run.sh build/dev $(RUN_ARGS)
 
-# Every case in a process of its own, and every test program run whole, twice over in two shuffled orders (the tests
-# labelled "whole", see tests/CMakeLists.txt): no test may lean on what another left behind or on the order of the
-# cases, nor pass only the first time.
+# Every case in a process of its own, and every test program run whole, twice over (the tests labelled "whole", see
+# tests/CMakeLists.txt): no test may lean on what another left behind, nor pass only the first time.
 # One run on every core: the whole runs, the longest, start first and the cases fill the cores beside them.
 test: build-ci test-run
 

@@ -1,7 +1,9 @@
 # Precompiled headers: the standard library's, Qt's and GoogleTest's headers are most of what a unit of ours
 # compiles, and the sanitizer build compiles some two thousand units. Each target precompiles the one header in
 # pch/ once (GCC's precompiled headers must be made with the target's own flags and definitions, so they are not
-# shared between targets) and every unit of the target starts from it.
+# shared between targets) and every unit of the target starts from it. A unit so sees the headers of every Qt module
+# its target links: QtGui's application header makes `qApp` a QGuiApplication, which a test's QCoreApplication is
+# not, so our code says QCoreApplication::instance().
 option(TARNWICK_PRECOMPILE "Precompile the common headers of each target" ON)
 
 set(TARNWICK_PRECOMPILED_HEADER "${CMAKE_CURRENT_LIST_DIR}/pch/TarnwickPrecompiled.h")

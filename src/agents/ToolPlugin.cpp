@@ -73,7 +73,7 @@ template <typename Work> QCoro::Task<void> onWorker(Work work, QString path) {
 void logLater(const QString &line) {
     // Through the event loop, so a line from a worker's continuation lands on the main thread's log in order.
     QMetaObject::invokeMethod(
-        qApp ? static_cast<QObject *>(qApp) : nullptr, [line] { DebugLog::shared().log(line); }, Qt::QueuedConnection);
+        QCoreApplication::instance(), [line] { DebugLog::shared().log(line); }, Qt::QueuedConnection);
 }
 
 // The staging folder from the payload: a fresh copy beside it, then one swap.
