@@ -308,10 +308,11 @@ QImage TokenRainView::strip(int length, double glyph, double scale, std::optiona
         }
     }
     if (!tint) {
-        // Nothing lies under a dim strip but the view's plain background: painted over it here, the strip is
-        // opaque, so the software renderer copies it instead of blending it and leaves the background under it
-        // unpainted.
-        QImage opaque(pixels, QImage::Format_RGB32);
+        // Nothing lies under a dim strip but the view's plain background: painted over it here, every pixel of
+        // the strip is opaque, and blending one is a copy. It keeps its alpha channel all the same: an image the
+        // software renderer takes for opaque is cut out of the background's fill, whose one rectangle becomes a
+        // region of a hundred, dearer to fill than the strips it spares.
+        QImage opaque(pixels, QImage::Format_ARGB32_Premultiplied);
         if (opaque.isNull()) {
             return {};
         }

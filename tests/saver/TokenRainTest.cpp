@@ -85,10 +85,9 @@ TEST(TokenRain, TheGridAndTheStripsFollowTheSize) {
         }
     }
     EXPECT_GT(glow, 100);
-    // A dim strip is opaque, its glyphs already over the view's background, never lighter than its head glyph's
-    // colour there; its corners are the background itself.
+    // Every pixel of a dim strip is opaque, its glyphs already over the view's background, never lighter than
+    // its head glyph's colour there; its corners are the background itself.
     const QImage dim = view.strips(10)[0];
-    EXPECT_FALSE(dim.hasAlphaChannel());
     const QColor background = SaverPalette::background;
     const QColor headColour = QColor::fromRgbF(0.66f, 0.64f, 0.62f);
     const auto over = [&](int glyphChannel, int backgroundChannel) {
@@ -99,6 +98,7 @@ TEST(TokenRain, TheGridAndTheStripsFollowTheSize) {
         for (int x = 0; x < dim.width(); ++x) {
             const QRgb pixel = dim.pixel(x, y);
             ink += pixel != background.rgb();
+            EXPECT_EQ(qAlpha(pixel), 255);
             EXPECT_GE(qRed(pixel), background.red());
             EXPECT_LE(qRed(pixel), over(headColour.red(), background.red()) + 1);
             EXPECT_LE(qGreen(pixel), over(headColour.green(), background.green()) + 1);
