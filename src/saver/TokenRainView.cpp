@@ -580,13 +580,12 @@ QSGNode *TokenRainView::columnNodes(QSGNode *old, bool bright) {
     const double viewHeight = height();
     // Qt Quick's software renderer blends an image drawn one to one at whole pixels in a plain pass, but sends a
     // smoothed or fractionally placed one down its transformed path, split across threads: many times the cost
-    // for the same picture. There the strips of an unscaled view sit on whole device pixels and are sampled as
-    // they are; a scaled view (the app's previews) keeps smoothing, which its scale needs.
+    // for the same picture. The strips are painted at the device pixels a point takes here (pixelScale()): where
+    // the view is shown at that scale, unscaled or evenly scaled (the app's previews), each strip sits on whole
+    // device pixels at its image's own size and is sampled as it is; a scale the strips do not match yet (one
+    // still changing) keeps smoothing.
     const QSGRendererInterface *renderer = view->rendererInterface();
     const bool software = renderer != nullptr && renderer->graphicsApi() == QSGRendererInterface::Software;
-    // The strips are painted at the device pixels a point takes here (pixelScale()); where the view is shown at
-    // that scale, unscaled or evenly scaled, each strip is placed on whole device pixels at its image's own size
-    // and sampled as it is. Elsewhere (a scale still changing) they are smoothed.
     const QRectF unit = mapRectToScene(QRectF(0, 0, 1, 1));
     const double dpr = view->effectiveDevicePixelRatio();
     const bool exact = software && qFuzzyCompare(unit.width(), unit.height()) &&

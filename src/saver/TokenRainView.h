@@ -19,10 +19,10 @@ namespace tarnwick {
 class TokenRainOverlay;
 class TokenRainBrightLayer;
 
-// The token-rain design. The glyph strips are painted once per size (100 images: five lengths, dim and three
-// tints, five variants each) and become textures; every frame only moves one texture node per column, its y
-// read from the column's fall, so a frame draws no text or image. Dim strips are this item's own nodes, below
-// the numbers panel (a child); bright strips and their counts are a child above the panel.
+// The token-rain design. The glyph strips are painted once per size and scale shown at (100 images: five
+// lengths, dim and three tints, five variants each) and become textures; every frame only moves one texture node per
+// column, its y read from the column's fall, so a frame draws no text or image. Dim strips are this item's own nodes,
+// below the numbers panel (a child); bright strips and their counts are a child above the panel.
 class TokenRainView : public QQuickItem, public SaverStyleView {
     Q_OBJECT
 
