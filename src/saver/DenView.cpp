@@ -640,7 +640,16 @@ QSGNode *DenView::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
         if (gliding || glideFrameAsked_) {
             glideFrameAsked_ = gliding;
             QMetaObject::invokeMethod(
-                this, [this, gliding] { gliding ? glideFrame_.start() : glideFrame_.stop(); }, Qt::QueuedConnection);
+                this,
+                [this, gliding] {
+                    if (gliding) {
+                        ++glideFramesAsked_;
+                        glideFrame_.start();
+                    } else {
+                        glideFrame_.stop();
+                    }
+                },
+                Qt::QueuedConnection);
         }
     } else if (gliding) {
         QMetaObject::invokeMethod(this, &QQuickItem::update, Qt::QueuedConnection);

@@ -104,8 +104,10 @@ public:
     // Where a layer's frame is shown at `now` on the view's clock, in the middle of a glide or after it.
     static QRectF presentedFrame(const Layer &layer, double now);
 
-    // A frame the view asked for itself to carry a glide on, on the software renderer, is due.
+    // A frame the view asked for itself to carry a glide on, on the software renderer, is due; how often such a
+    // frame was asked for.
     bool glideFramePending() const { return glideFrame_.isActive(); }
+    qint64 glideFramesAsked() const { return glideFramesAsked_; }
 
     // The clock the glides run on, in seconds; a monotonic clock unless replaced.
     void setClock(std::function<double()> clock) { clock_ = std::move(clock); }
@@ -197,6 +199,7 @@ private:
     std::function<double()> clock_;
     QTimer glideFrame_;
     bool glideFrameAsked_ = false; // the last frame started glideFrame_
+    qint64 glideFramesAsked_ = 0;
 };
 
 } // namespace tarnwick

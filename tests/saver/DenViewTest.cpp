@@ -455,21 +455,24 @@ TEST(DenView, OnTheSoftwareRendererAGlideAsksForItsNextFrameAFrameStepLater) {
     ASSERT_FALSE(den.grab().isNull());
     QCoreApplication::processEvents();
     EXPECT_FALSE(view.glideFramePending()) << "nothing glides";
+    EXPECT_EQ(view.glideFramesAsked(), 0);
 
     scene.tobrelX = 430;
     view.render(true);
     ASSERT_FALSE(den.grab().isNull()); // the glide's first frame
     QCoreApplication::processEvents();
-    EXPECT_TRUE(view.glideFramePending());
+    EXPECT_GE(view.glideFramesAsked(), 1) << "the next frame is asked for a frame step later";
     EXPECT_EQ(DenView::softwareGlideFrameMs, 42);
 
     now += DenView::glideSeconds; // the glide is over by the frame the view asked for
     ASSERT_TRUE(test::waitUntil([&] { return !view.glideFramePending(); })) << "the frame comes due";
+    const qint64 asked = view.glideFramesAsked();
     int frames = 0;
     QObject::connect(window, &QQuickWindow::afterRendering, &view, [&frames] { ++frames; });
     ASSERT_TRUE(test::waitUntil([&] { return frames > 0; })) << "the frame asked for is drawn";
     QCoreApplication::processEvents();
     EXPECT_FALSE(view.glideFramePending()) << "a frame after the glide asks for none";
+    EXPECT_EQ(view.glideFramesAsked(), asked);
 }
 
 TEST(DenView, ABusyDenForALookByEye) {
