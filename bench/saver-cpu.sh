@@ -11,12 +11,20 @@
 # once more with OpenGL forced (QT_QUICK_BACKEND=rhi), for comparison. Then, when the bench's
 # tarnwick-preview-cpu is built, the app's live preview of each design as the settings' gallery shows it, on the
 # renderer the app chooses the same way.
-#   bench/saver-cpu.sh [build folder] [seconds]
+#
+# Given a baseline (a folder holding another build's tarnwick-saver and, optionally, tarnwick-preview-cpu, as
+# copied from its build tree), every measurement is made twice back to back, the baseline's first, so that a
+# change is judged against figures taken on the same machine under the same load.
+#   bench/saver-cpu.sh [build folder] [seconds] [baseline folder]
 set -euo pipefail
 build=${1:-build/release}
 seconds=${2:-30}
+baseline=${3:-}
 saver="$build/src/saver/tarnwick-saver"
 [[ -x "$saver" ]] || { echo "no $saver: build the tarnwick-saver target first" >&2; exit 2; }
+if [[ -n "$baseline" ]]; then
+    [[ -x "$baseline/tarnwick-saver" ]] || { echo "no $baseline/tarnwick-saver" >&2; exit 2; }
+fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tarnwick-saver-cpu.XXXXXX")
 pids=()
@@ -66,7 +74,15 @@ JSON
 hz=$(getconf CLK_TCK)
 run=0
 measure() {
-    local style=$1 title=$2 quick_backend=$3
+    if [[ -n "$baseline" ]]; then
+        measure_one "$baseline/tarnwick-saver" "$1" "before: $2" "$3"
+        measure_one "$saver" "$1" "after: $2" "$3"
+    else
+        measure_one "$saver" "$@"
+    fi
+}
+measure_one() {
+    local program=$1 style=$2 title=$3 quick_backend=$4
     run=$((run + 1))
     local home="$work/home-$run" runtime="$work/runtime-$run" log="$work/saver-$run.log"
     mkdir -p "$home"
@@ -78,7 +94,7 @@ measure() {
     [[ -n "$quick_backend" ]] && backend=("QT_QUICK_BACKEND=$quick_backend")
     env -u QT_QUICK_BACKEND -u QMLSCENE_DEVICE -u QSG_RHI_BACKEND "${backend[@]}" \
         DISPLAY=":$display" DBUS_SESSION_BUS_ADDRESS="$bus" TARNWICK_HOME="$home" HOME="$home" \
-        XDG_RUNTIME_DIR="$runtime" "$saver" -root >"$log" 2>&1 &
+        XDG_RUNTIME_DIR="$runtime" "$program" -root >"$log" 2>&1 &
     local saver_pid=$!
     pids+=($saver_pid)
     sleep 2 # past its start-up, which is not what this measures
@@ -116,10 +132,19 @@ preview="$build/bench/tarnwick-preview-cpu"
 if [[ -x "$preview" ]]; then
     mkdir -p "$work/home-preview"
     mkdir -m 0700 "$work/runtime-preview"
+    previews=("after: |$preview")
+    if [[ -n "$baseline" && -x "$baseline/tarnwick-preview-cpu" ]]; then
+        previews=("before: |$baseline/tarnwick-preview-cpu" "${previews[@]}")
+    elif [[ -z "$baseline" ]]; then
+        previews=("|$preview")
+    fi
     for style in matrix den dashboard leaderboard; do
-        env -u QT_QUICK_BACKEND -u QMLSCENE_DEVICE -u QSG_RHI_BACKEND DISPLAY=":$display" \
-            DBUS_SESSION_BUS_ADDRESS="$bus" TARNWICK_HOME="$work/home-preview" HOME="$work/home-preview" \
-            XDG_RUNTIME_DIR="$work/runtime-preview" "$preview" "$style" "$seconds" 2>"$work/preview-$style.log"
+        for entry in "${previews[@]}"; do
+            env -u QT_QUICK_BACKEND -u QMLSCENE_DEVICE -u QSG_RHI_BACKEND DISPLAY=":$display" \
+                DBUS_SESSION_BUS_ADDRESS="$bus" TARNWICK_HOME="$work/home-preview" HOME="$work/home-preview" \
+                XDG_RUNTIME_DIR="$work/runtime-preview" "${entry#*|}" "$style" "$seconds" \
+                2>"$work/preview-$style.log" | sed "s/^preview-cpu: /preview-cpu: ${entry%%|*}/"
+        done
     done
 else
     echo "saver-cpu: no $preview: build the tarnwick-preview-cpu target to measure the app's previews" >&2

@@ -12,6 +12,7 @@
 #include <QSGImageNode>
 #include <QSGOpacityNode>
 #include <QSGRectangleNode>
+#include <QSGRendererInterface>
 #include <QSGTexture>
 
 #include <algorithm>
@@ -103,6 +104,10 @@ DenView::DenView(QQuickItem *parent, const SaverAssets &assets)
     clock_ = [this] { return double(monotonic_.nsecsElapsed()) / 1e9; };
     setFlag(ItemHasContents, true);
     setClip(true);
+    glideFrame_.setSingleShot(true);
+    glideFrame_.setTimerType(Qt::PreciseTimer);
+    glideFrame_.setInterval(softwareGlideFrameMs);
+    connect(&glideFrame_, &QTimer::timeout, this, [this] { update(); });
 
     for (int kind = 0; kind < DenScene::shellKinds; ++kind) {
         shells_[std::size_t(kind)] = sprites_.image(QStringLiteral("shell-%1").arg(kind + 1));
@@ -626,8 +631,27 @@ QSGNode *DenView::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
         keep(captionImage_);
         root->keepOnly(live);
     }
-    if (gliding) {
-        // The next frame carries the glide on.
+    // While anything glides the next frame carries the glide on. Where the screen paces the frames that is the
+    // next one it shows; the software renderer would draw it at once, and the one after, hundreds a second while
+    // anything glides, so there it comes a frame step later, and any frame drawn meanwhile puts it off again or,
+    // once nothing glides, calls it off.
+    const QSGRendererInterface *renderer = view->rendererInterface();
+    if (renderer != nullptr && renderer->graphicsApi() == QSGRendererInterface::Software) {
+        if (gliding || glideFrameAsked_) {
+            glideFrameAsked_ = gliding;
+            QMetaObject::invokeMethod(
+                this,
+                [this, gliding] {
+                    if (gliding) {
+                        ++glideFramesAsked_;
+                        glideFrame_.start();
+                    } else {
+                        glideFrame_.stop();
+                    }
+                },
+                Qt::QueuedConnection);
+        }
+    } else if (gliding) {
         QMetaObject::invokeMethod(this, &QQuickItem::update, Qt::QueuedConnection);
     }
     return root;

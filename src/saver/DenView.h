@@ -9,6 +9,7 @@
 #include <QQuickItem>
 #include <QRectF>
 #include <QString>
+#include <QTimer>
 
 #include <array>
 #include <functional>
@@ -49,6 +50,11 @@ public:
 
     // The scene's time step in seconds.
     static constexpr double glideSeconds = 1.0 / 15;
+    // On Qt Quick's software renderer, which draws every frame asked for as soon as it is asked (no screen paces
+    // it), how long after a frame in the middle of a glide the view asks for the next one itself: a little longer
+    // than the saver's frame step there, so that a stepped view draws only its steps and a slower one (the app's
+    // previews) one frame between two steps. Elsewhere the next frame is asked for at once.
+    static constexpr int softwareGlideFrameMs = 42;
     static constexpr int pileSlots = 12;
 
     explicit DenView(QQuickItem *parent = nullptr, const SaverAssets &assets = SaverAssets());
@@ -97,6 +103,11 @@ public:
     qint64 layerWrites() const { return layerWrites_; }
     // Where a layer's frame is shown at `now` on the view's clock, in the middle of a glide or after it.
     static QRectF presentedFrame(const Layer &layer, double now);
+
+    // A frame the view asked for itself to carry a glide on, on the software renderer, is due; how often such a
+    // frame was asked for.
+    bool glideFramePending() const { return glideFrame_.isActive(); }
+    qint64 glideFramesAsked() const { return glideFramesAsked_; }
 
     // The clock the glides run on, in seconds; a monotonic clock unless replaced.
     void setClock(std::function<double()> clock) { clock_ = std::move(clock); }
@@ -186,6 +197,9 @@ private:
 
     QElapsedTimer monotonic_;
     std::function<double()> clock_;
+    QTimer glideFrame_;
+    bool glideFrameAsked_ = false; // the last frame started glideFrame_
+    qint64 glideFramesAsked_ = 0;
 };
 
 } // namespace tarnwick

@@ -308,7 +308,19 @@ QImage TokenRainView::strip(int length, double glyph, double scale, std::optiona
         }
     }
     if (!tint) {
-        return ink;
+        // Nothing lies under a dim strip but the view's plain background: painted over it here, every pixel of
+        // the strip is opaque, and blending one is a copy. It keeps its alpha channel all the same: an image the
+        // software renderer takes for opaque is cut out of the background's fill, whose one rectangle becomes a
+        // region of a hundred, dearer to fill than the strips it spares.
+        QImage opaque(pixels, QImage::Format_ARGB32_Premultiplied);
+        if (opaque.isNull()) {
+            return {};
+        }
+        opaque.fill(SaverPalette::background);
+        QPainter painter(&opaque);
+        painter.drawImage(0, 0, ink);
+        painter.end();
+        return opaque;
     }
     // QPainter has no text shadow: the glow is the glyphs' coverage in the trail colour, blurred, under them.
     QImage mask = ink.convertToFormat(QImage::Format_Alpha8);
@@ -342,7 +354,28 @@ void TokenRainView::rebuild() {
     if (!rain_.resize(size(), now)) {
         return;
     }
-    scale_ = window() != nullptr ? window()->devicePixelRatio() : 2;
+    paintStrips(pixelScale());
+    labels_.clear();
+    const qreal s = SaverGeometry::designScale(size());
+    overlay_->setUnit(s);
+    const QRectF panel = SaverGeometry::rect(QRectF(90 * s, 80 * s, 640 * s, 250 * s), height());
+    overlay_->setPosition(panel.topLeft());
+    overlay_->setSize(panel.size());
+    bright_->setSize(size());
+    rebuildSeconds_ = double(timer.nsecsElapsed()) / 1e9;
+}
+
+double TokenRainView::pixelScale() const {
+    const QQuickWindow *shown = window();
+    if (shown == nullptr) {
+        return 2;
+    }
+    const QRectF unit = mapRectToScene(QRectF(0, 0, 1, 1));
+    return shown->effectiveDevicePixelRatio() * (unit.width() > 0 ? unit.width() : 1);
+}
+
+void TokenRainView::paintStrips(double scale) {
+    scale_ = scale;
     const double glyph = rain_.glyph;
     const double pad = TokenRain::padFor(glyph);
     for (std::size_t l = 0; l < TokenRain::lengths.size(); ++l) {
@@ -362,15 +395,7 @@ void TokenRainView::rebuild() {
             hot_[std::size_t(tint)][l] = render(tint, pad);
         }
     }
-    labels_.clear();
     ++generation_;
-    const qreal s = SaverGeometry::designScale(size());
-    overlay_->setUnit(s);
-    const QRectF panel = SaverGeometry::rect(QRectF(90 * s, 80 * s, 640 * s, 250 * s), height());
-    overlay_->setPosition(panel.topLeft());
-    overlay_->setSize(panel.size());
-    bright_->setSize(size());
-    rebuildSeconds_ = double(timer.nsecsElapsed()) / 1e9;
     update();
     bright_->update();
 }
@@ -421,6 +446,12 @@ void TokenRainView::liveEvent(qint64 tokens, const QString &, const QString &kin
         overlay_->fade(1, 0.6);
     }
     rain_.burst(tokens, kind, now);
+    keepLabels(now);
+    update();
+    bright_->update();
+}
+
+void TokenRainView::keepLabels(double now) {
     // The counts are painted here, not in a frame; only those still falling are kept.
     QHash<QString, QImage> kept;
     for (const TokenRain::Column &column : rain_.columns) {
@@ -431,8 +462,6 @@ void TokenRainView::liveEvent(qint64 tokens, const QString &, const QString &kin
         }
     }
     labels_ = kept;
-    update();
-    bright_->update();
 }
 
 void TokenRainView::tick() {
@@ -453,6 +482,20 @@ void TokenRainView::tick() {
         overlay_->fade(0.5, 4);
     }
     rain_.tick(now);
+    // Shown scaled (the app's previews), the strips are painted again at the pixels they take on the screen, so
+    // that the software renderer copies them pixel for pixel instead of resampling each one every frame. Only a
+    // scale that held since the last step is followed, so that a scale being animated paints nothing.
+    const double wanted = pixelScale();
+    if (std::abs(wanted / scale_ - 1) > exactScale && std::abs(wanted / lastPixelScale_ - 1) <= exactScale &&
+        !rain_.columns.empty()) {
+        QElapsedTimer timer;
+        timer.start();
+        paintStrips(wanted);
+        labels_.clear();
+        keepLabels(now);
+        rebuildSeconds_ = double(timer.nsecsElapsed()) / 1e9;
+    }
+    lastPixelScale_ = wanted;
     update();
     bright_->update();
 }
@@ -537,18 +580,25 @@ QSGNode *TokenRainView::columnNodes(QSGNode *old, bool bright) {
     const double viewHeight = height();
     // Qt Quick's software renderer blends an image drawn one to one at whole pixels in a plain pass, but sends a
     // smoothed or fractionally placed one down its transformed path, split across threads: many times the cost
-    // for the same picture. There the strips of an unscaled view sit on whole device pixels and are sampled as
-    // they are; a scaled view (the app's previews) keeps smoothing, which its scale needs.
+    // for the same picture. The strips are painted at the device pixels a point takes here (pixelScale()): where
+    // the view is shown at that scale, unscaled or evenly scaled (the app's previews), each strip sits on whole
+    // device pixels at its image's own size and is sampled as it is; a scale the strips do not match yet (one
+    // still changing) keeps smoothing.
     const QSGRendererInterface *renderer = view->rendererInterface();
     const bool software = renderer != nullptr && renderer->graphicsApi() == QSGRendererInterface::Software;
     const QRectF unit = mapRectToScene(QRectF(0, 0, 1, 1));
-    const bool exact = software && qFuzzyCompare(unit.width(), 1.0) && qFuzzyCompare(unit.height(), 1.0);
-    const QSGTexture::Filtering filtering = exact ? QSGTexture::Nearest : QSGTexture::Linear;
     const double dpr = view->effectiveDevicePixelRatio();
-    const auto snap = [&](QRectF rect) {
+    const bool exact = software && qFuzzyCompare(unit.width(), unit.height()) &&
+                       std::abs(dpr * unit.width() / scale_ - 1) <= exactScale;
+    const QSGTexture::Filtering filtering = exact ? QSGTexture::Nearest : QSGTexture::Linear;
+    const auto snap = [&](QRectF rect, const QImage *image) {
         if (exact) {
-            rect.moveTopLeft(QPointF(std::round((unit.left() + rect.left()) * dpr) / dpr - unit.left(),
-                                     std::round((unit.top() + rect.top()) * dpr) / dpr - unit.top()));
+            const double k = unit.width();
+            rect.moveTopLeft(QPointF((std::round((unit.left() + rect.left() * k) * dpr) / dpr - unit.left()) / k,
+                                     (std::round((unit.top() + rect.top() * k) * dpr) / dpr - unit.top()) / k));
+            if (image != nullptr) {
+                rect.setSize(QSizeF(image->size()) / scale_);
+            }
         }
         return rect;
     };
@@ -568,11 +618,11 @@ QSGNode *TokenRainView::columnNodes(QSGNode *old, bool bright) {
         const TokenRain::Column &column = rain_.columns[i];
         const bool mine = column.fall && column.fall->tint.has_value() == bright;
         std::optional<QRectF> frame = mine ? stripFrame(i, now) : std::nullopt;
+        const QImage *strip = mine ? image(*column.fall) : nullptr;
         if (frame) {
-            frame = snap(SaverGeometry::rect(*frame, viewHeight));
+            frame = snap(SaverGeometry::rect(*frame, viewHeight), strip);
         }
-        show(root->textures, root->strips, root->stripNodes, i, view, mine ? image(*column.fall) : nullptr, frame,
-             filtering);
+        show(root->textures, root->strips, root->stripNodes, i, view, strip, frame, filtering);
         if (bright) {
             std::optional<QRectF> label = mine ? labelFrame(i, now) : std::nullopt;
             const QImage *labelImage = nullptr;

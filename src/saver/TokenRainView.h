@@ -19,10 +19,10 @@ namespace tarnwick {
 class TokenRainOverlay;
 class TokenRainBrightLayer;
 
-// The token-rain design. The glyph strips are painted once per size (100 images: five lengths, dim and three
-// tints, five variants each) and become textures; every frame only moves one texture node per column, its y
-// read from the column's fall, so a frame draws no text or image. Dim strips are this item's own nodes, below
-// the numbers panel (a child); bright strips and their counts are a child above the panel.
+// The token-rain design. The glyph strips are painted once per size and scale shown at (100 images: five
+// lengths, dim and three tints, five variants each) and become textures; every frame only moves one texture node per
+// column, its y read from the column's fall, so a frame draws no text or image. Dim strips are this item's own nodes,
+// below the numbers panel (a child); bright strips and their counts are a child above the panel.
 class TokenRainView : public QQuickItem, public SaverStyleView {
     Q_OBJECT
 
@@ -65,6 +65,13 @@ private:
     friend class TokenRainBrightLayer;
 
     void rebuild();
+    // Paints every strip at `scale` device pixels a point.
+    void paintStrips(double scale);
+    // Keeps the count images of the bright strips still falling at `now`, painting those missing.
+    void keepLabels(double now);
+    // The device pixels a point of this view takes on the screen: the window's pixel ratio times the scale the
+    // view is shown at; 2 without a window.
+    double pixelScale() const;
     QSGNode *columnNodes(QSGNode *old, bool bright);
     const QImage &labelImage(TokenRain::Tint tint, qint64 tokens);
     const QImage *image(const TokenRain::Fall &fall) const;
@@ -72,7 +79,10 @@ private:
     std::function<double()> clock_;
     QElapsedTimer monotonic_;
     TokenRain rain_;
+    // Scales within this ratio of each other count as one.
+    static constexpr double exactScale = 1e-3;
     double scale_ = 2;
+    double lastPixelScale_ = 2;
     std::array<std::vector<QImage>, TokenRain::lengths.size()> dim_;
     std::array<std::array<std::vector<QImage>, TokenRain::lengths.size()>, 3> hot_;
     QHash<QString, QImage> labels_;

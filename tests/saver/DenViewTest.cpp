@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -434,6 +435,44 @@ TEST(DenView, AnimatedFramesGlideOverAFifteenthOfASecondWhileEverythingElseChang
     scene.tobrelX = 470;
     view.render(false);
     EXPECT_EQ(DenView::presentedFrame(view.pembleLayer(), now), view.pembleLayer().frame);
+}
+
+// The software renderer draws a frame as soon as one is asked for: a glide asks for its next frame a frame step
+// later, not at once, and once nothing glides the view asks for none.
+TEST(DenView, OnTheSoftwareRendererAGlideAsksForItsNextFrameAFrameStepLater) {
+    DenWindow den;
+    DenView &view = *den.view;
+    double now = 100;
+    view.setClock([&now] { return now; });
+    DenScene &scene = view.scene();
+    scene.phase = DenScene::Phase::toPile();
+    scene.tobrelX = 400;
+    ASSERT_FALSE(den.grab().isNull());
+    QQuickWindow *window = view.window();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->rendererInterface()->graphicsApi(), QSGRendererInterface::Software);
+    view.render(false);
+    ASSERT_FALSE(den.grab().isNull());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view.glideFramePending()) << "nothing glides";
+    EXPECT_EQ(view.glideFramesAsked(), 0);
+
+    scene.tobrelX = 430;
+    view.render(true);
+    ASSERT_FALSE(den.grab().isNull()); // the glide's first frame
+    QCoreApplication::processEvents();
+    EXPECT_GE(view.glideFramesAsked(), 1) << "the next frame is asked for a frame step later";
+    EXPECT_EQ(DenView::softwareGlideFrameMs, 42);
+
+    now += DenView::glideSeconds; // the glide is over by the frame the view asked for
+    ASSERT_TRUE(test::waitUntil([&] { return !view.glideFramePending(); })) << "the frame comes due";
+    const qint64 asked = view.glideFramesAsked();
+    int frames = 0;
+    QObject::connect(window, &QQuickWindow::afterRendering, &view, [&frames] { ++frames; });
+    ASSERT_TRUE(test::waitUntil([&] { return frames > 0; })) << "the frame asked for is drawn";
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view.glideFramePending()) << "a frame after the glide asks for none";
+    EXPECT_EQ(view.glideFramesAsked(), asked);
 }
 
 TEST(DenView, ABusyDenForALookByEye) {

@@ -85,14 +85,29 @@ TEST(TokenRain, TheGridAndTheStripsFollowTheSize) {
         }
     }
     EXPECT_GT(glow, 100);
+    // Every pixel of a dim strip is opaque, its glyphs already over the view's background, never lighter than
+    // its head glyph's colour there; its corners are the background itself.
     const QImage dim = view.strips(10)[0];
+    const QColor background = SaverPalette::background;
+    const QColor headColour = QColor::fromRgbF(0.66f, 0.64f, 0.62f);
+    const auto over = [&](int glyphChannel, int backgroundChannel) {
+        return backgroundChannel + (glyphChannel - backgroundChannel) * 0.63;
+    };
     int ink = 0;
     for (int y = 0; y < dim.height(); ++y) {
         for (int x = 0; x < dim.width(); ++x) {
-            ink += qAlpha(dim.pixel(x, y)) > 0;
+            const QRgb pixel = dim.pixel(x, y);
+            ink += pixel != background.rgb();
+            EXPECT_EQ(qAlpha(pixel), 255);
+            EXPECT_GE(qRed(pixel), background.red());
+            EXPECT_LE(qRed(pixel), over(headColour.red(), background.red()) + 1);
+            EXPECT_LE(qGreen(pixel), over(headColour.green(), background.green()) + 1);
+            EXPECT_LE(qBlue(pixel), over(headColour.blue(), background.blue()) + 1);
         }
     }
     EXPECT_GT(ink, 200);
+    EXPECT_EQ(dim.pixel(0, 0), background.rgb());
+    EXPECT_EQ(dim.pixel(dim.width() - 1, dim.height() - 1), background.rgb());
 
     // The panel: (90, 80) and 640 by 250, times the scale, from the lower left; its unit is the scale.
     const double s = 1000.0 / 900;
@@ -358,6 +373,67 @@ TEST(TokenRain, TheViewPlacesEachStripAndItsCountFromItsFall) {
     EXPECT_DOUBLE_EQ(overlay->lastActivity, 100);
     EXPECT_EQ(overlay->fadeAnimation()->endValue().toDouble(), 1.0);
     EXPECT_EQ(overlay->fadeAnimation()->duration(), 600);
+}
+
+// Shown scaled, as the app's previews show it, the strips are painted again at the pixels they take on the
+// screen once the scale has held from one step to the next; a scale that keeps changing paints nothing.
+TEST(TokenRain, ShownScaledTheStripsArePaintedAtTheScreensPixelsOnceTheScaleHolds) {
+    QmlTestEngine qml;
+    SaverFonts::registerOnce();
+    double now = 1000;
+    QQuickItem scaler;
+    scaler.setTransformOrigin(QQuickItem::TopLeft);
+    scaler.setScale(0.5);
+    TokenRainView view(
+        &scaler, [&now] { return now; }, TokenRain::seededUniform(11));
+    view.setSize(QSizeF(1440, 900));
+    ASSERT_FALSE(qml.render(&scaler, QSize(720, 450)).isNull());
+    const double dpr = view.window()->effectiveDevicePixelRatio();
+    const double glyph = view.rain().glyph;
+    EXPECT_DOUBLE_EQ(view.backingScale(), 2) << "painted before it had a window";
+
+    // A scale that changes at every step is not followed.
+    for (const double scale : {0.45, 0.46, 0.47}) {
+        scaler.setScale(scale);
+        now += 1.0 / 15;
+        view.tick();
+        EXPECT_DOUBLE_EQ(view.backingScale(), 2) << scale;
+    }
+    now += 1.0 / 15;
+    view.tick();
+    EXPECT_NEAR(view.backingScale(), 0.47 * dpr, 1e-9);
+    EXPECT_EQ(view.strips(28)[0].size(), TokenRain::stripPixels(28, glyph, 0.47 * dpr, false));
+    EXPECT_EQ(view.strips(28, Tint::tool)[0].size(), TokenRain::stripPixels(28, glyph, 0.47 * dpr, true));
+
+    // The rain goes on at that scale and draws inside the view only.
+    view.updateSnapshot(workingDay(), 12'400, true);
+    for (int i = 0; i < 15 * 6; ++i) {
+        now += 1.0 / 15;
+        view.tick();
+    }
+    view.liveEvent(2400, QStringLiteral("claude"), QStringLiteral("answer"));
+    for (int i = 0; i < 15; ++i) {
+        now += 1.0 / 15;
+        view.tick();
+    }
+    EXPECT_NEAR(view.backingScale(), 0.47 * dpr, 1e-9);
+    const QImage picture = qml.render(&scaler, QSize(720, 450)).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(picture.isNull());
+    const QRect inside = QRectF(0, 0, 1440 * 0.47 * dpr, 900 * 0.47 * dpr).toAlignedRect();
+    int inked = 0;
+    int outside = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const bool plain = picture.pixelColor(x, y) == SaverPalette::background;
+            if (inside.adjusted(0, 0, -1, -1).contains(x, y)) {
+                inked += !plain;
+            } else if (!inside.adjusted(-1, -1, 1, 1).contains(x, y)) {
+                outside += picture.pixel(x, y) != picture.pixel(picture.width() - 1, picture.height() - 1);
+            }
+        }
+    }
+    EXPECT_GT(inked, 2000);
+    EXPECT_EQ(outside, 0) << "nothing is drawn outside the view";
 }
 
 TEST(TokenRain, ARainForALookByEye) {
