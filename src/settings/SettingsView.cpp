@@ -62,6 +62,14 @@ SettingsView::~SettingsView() = default;
 
 namespace {
 
+// Puts `entry` in `list` after every entry of its order or smaller: ties keep the order they were added in.
+template <typename T, typename Order> void insertInOrder(std::vector<T> &list, T entry, Order orderOf) {
+    const int order = orderOf(entry);
+    const auto place = std::upper_bound(list.begin(), list.end(), order,
+                                        [&orderOf](int each, const T &other) { return each < orderOf(other); });
+    list.insert(place, std::move(entry));
+}
+
 QUrl settingsPage(const QString &name) {
     return QUrl(QStringLiteral("qrc:/Tarnwick/Settings/") + name + QStringLiteral(".qml"));
 }
@@ -151,9 +159,7 @@ QStringList SettingsView::tabs() const {
 
 void SettingsView::addTab(Tab tab) {
     std::erase_if(tabs_, [&](const Tab &existing) { return existing.key == tab.key; });
-    const auto place = std::upper_bound(tabs_.begin(), tabs_.end(), tab.order,
-                                        [](int order, const Tab &other) { return order < other.order; });
-    tabs_.insert(place, std::move(tab));
+    insertInOrder(tabs_, std::move(tab), [](const Tab &each) { return each.order; });
     emit tabsChanged();
     emit tabChanged();
 }
@@ -179,11 +185,8 @@ void SettingsView::addAlertSwitch(SettingsAlertSwitch::Entry entry) {
         std::erase(alertSwitches_, earlier);
         earlier->deleteLater();
     }
-    auto *const made = new SettingsAlertSwitch(std::move(entry), preferences_, this);
-    const auto place =
-        std::upper_bound(alertSwitches_.begin(), alertSwitches_.end(), made->order(),
-                         [](int order, const SettingsAlertSwitch *other) { return order < other->order(); });
-    alertSwitches_.insert(place, made);
+    insertInOrder(alertSwitches_, new SettingsAlertSwitch(std::move(entry), preferences_, this),
+                  [](const SettingsAlertSwitch *each) { return each->order(); });
     emit alertSwitchesChanged();
 }
 
@@ -199,9 +202,7 @@ QList<QObject *> SettingsView::alertSwitchObjects() const {
 
 void SettingsView::addGeneralSection(Section section) {
     std::erase_if(generalSections_, [&](const Section &existing) { return existing.name == section.name; });
-    const auto place = std::upper_bound(generalSections_.begin(), generalSections_.end(), section.order,
-                                        [](int order, const Section &other) { return order < other.order; });
-    generalSections_.insert(place, std::move(section));
+    insertInOrder(generalSections_, std::move(section), [](const Section &each) { return each.order; });
     emit generalSectionsChanged();
 }
 

@@ -17,6 +17,8 @@
 #include "quota/AlertsGuideState.h"
 #include "saver-app/ScreensaverGuideState.h"
 #include "service/PreferenceKeys.h"
+#include "settings/SettingsPlace.h"
+#include "settings/SettingsView.h"
 #include "setup/SetupGuide.h"
 #include "sounds/SoundsGuideState.h"
 #include "ui/shell/ShellParts.h"
@@ -110,6 +112,20 @@ TEST_F(AppFeatureListTest, TheFeaturesRegisterTheirShellPagesAndHandTheirParts) 
     EXPECT_EQ(parts->object("team"), static_cast<QObject *>(&partsOf(*delegate).crew().monitor()));
     EXPECT_EQ(parts->object("calendar"), static_cast<QObject *>(partsOf(*delegate).crew().calendar()));
     EXPECT_EQ(!parts->switchedOff.contains("crew"), delegate->statusBar().row<CrewRow>()->teamTabEnabled());
+}
+
+// The settings name no feature: the costs' alert switch is the costs feature's, added to each new view.
+TEST_F(AppFeatureListTest, TheFeaturesAddTheirAlertSwitchesToTheSettings) {
+    delegate = std::make_unique<AppDelegate>(baseEnvironment());
+    shellWindow.parts = delegate->makeShellParts(); // what the launch hands the shell window
+    shellWindow.show(SettingsPlace::of(SettingsTab::notifications));
+    SettingsView *view = delegate->settingsView();
+    ASSERT_NE(view, nullptr);
+    SettingsAlertSwitch *costs = view->alertSwitch(QStringLiteral("awsCostAlertsRow"));
+    ASSERT_NE(costs, nullptr);
+    EXPECT_EQ(costs->title(), QStringLiteral("AWS cost alerts"));
+    costs->set(false);
+    EXPECT_EQ(preferences.boolValue(QStringLiteral("awsCostAlertsEnabled")), std::optional<bool>(false));
 }
 
 // Each feature's keys are declared in its folder and join the app's table with it: every name once, under its

@@ -173,6 +173,16 @@ SettingsTabBar {
     EXPECT_EQ(steps[steps.size() - 2], SetupGuide::Step(ExampleFeature::key()));
     EXPECT_EQ(steps.back(), SetupGuide::Step::done);
     EXPECT_EQ(guide.title(SetupGuide::Step(ExampleFeature::key())), QStringLiteral("Example"));
+    // Its screen is a page of the guide's kit: the title beside the mascot, then its card's row.
+    auto *screen = qobject_cast<QQuickItem *>(
+        qml.create(QUrl(QStringLiteral("qrc:/Tarnwick/Example/ExampleScreen.qml")),
+                   {{QStringLiteral("count"), QVariant::fromValue<QObject *>(&example.count())}}));
+    ASSERT_NE(screen, nullptr);
+    ASSERT_FALSE(qml.render(screen, QSize(656, 480)).isNull());
+    EXPECT_EQ(shownText(screen, QStringLiteral("guidePageTitle")), "Example");
+    QQuickItem *row = shownItem(screen, QStringLiteral("exampleScreenRow"));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->property("title").toString(), QStringLiteral("Counted 1"));
 }
 
 } // namespace

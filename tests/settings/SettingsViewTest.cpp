@@ -386,6 +386,47 @@ TEST(SettingsView, StartsFromTheOwnersPreferencesWithNothingVisited) {
     EXPECT_EQ(second.tabName(), QStringLiteral("tools"));
 }
 
+// The features' switches and General sections stand in their order, ties in the order added, and a second one of
+// a name takes the first one's place in the order of its own.
+TEST(SettingsView, FeaturesSwitchesAndSectionsKeepTheirOrderAndAreReplacedByName) {
+    Harness h; // its view has the costs' switch, at 10
+    SettingsView &view = h.make();
+    static constexpr tarnwick::PreferenceKey early{QLatin1String("exampleEarly"),
+                                                   tarnwick::PreferenceKey::Type::boolean,
+                                                   tarnwick::PreferenceKey::ReadRule::booleanOrDefault, false};
+    h.preferences->setValue(QStringLiteral("exampleEarly"), true);
+    view.addAlertSwitch({.name = QStringLiteral("lateRow"), .key = &early, .order = 10});
+    view.addAlertSwitch({.name = QStringLiteral("earlyRow"), .key = &early, .order = 5});
+    view.addGeneralSection({.name = QStringLiteral("b"), .order = 20});
+    view.addGeneralSection({.name = QStringLiteral("a"), .order = 20});
+    view.addGeneralSection({.name = QStringLiteral("c"), .order = 10});
+    const auto switchNames = [&] {
+        QStringList names;
+        for (QObject *each : view.alertSwitchObjects()) {
+            names << each->property("name").toString();
+        }
+        return names;
+    };
+    const auto sectionNames = [&] {
+        QStringList names;
+        for (const SettingsView::Section &section : view.generalSections()) {
+            names << section.name;
+        }
+        return names;
+    };
+    EXPECT_EQ(switchNames(), QStringList({"earlyRow", "awsCostAlertsRow", "lateRow"}));
+    EXPECT_EQ(sectionNames(), QStringList({"c", "b", "a"}));
+    EXPECT_TRUE(view.alertSwitch(QStringLiteral("earlyRow"))->on()) << "read from its key";
+
+    QSignalSpy switches(&view, &SettingsView::alertSwitchesChanged);
+    view.addAlertSwitch({.name = QStringLiteral("earlyRow"), .key = &early, .order = 30});
+    view.addGeneralSection({.name = QStringLiteral("c"), .order = 30});
+    EXPECT_EQ(switches.count(), 1);
+    EXPECT_EQ(switchNames(), QStringList({"awsCostAlertsRow", "lateRow", "earlyRow"}));
+    EXPECT_EQ(sectionNames(), QStringList({"b", "a", "c"}));
+    EXPECT_EQ(view.generalSectionMaps().size(), 3);
+}
+
 TEST(SettingsView, ReadsThePermissionWhenShownAndOnEveryActivation) {
     Harness h;
     h.permission = Permission::denied;
