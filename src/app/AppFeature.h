@@ -1,9 +1,12 @@
 #pragma once
 
 #include "app/SetupChecks.h"
+#include "service/PreferenceKeys.h"
 #include "setup/SetupGuide.h"
 
 #include <QString>
+
+#include <span>
 
 namespace tarnwick {
 
@@ -27,6 +30,9 @@ class AppFeature {
 public:
     virtual ~AppFeature() = default;
 
+    // The preference keys of its own, declared in its folder (<folder>/<Name>PreferenceKeys.h): the app's table
+    // takes them as the feature joins the list and stops the app on a name another owner declared already.
+    virtual std::span<const PreferenceKey *const> preferenceKeys() const { return {}; }
     // Puts its rows, hooks and pages in place; called once, as the feature joins the list.
     virtual void install(AppPlaces &places) = 0;
     // The launch sequence has reached the features.

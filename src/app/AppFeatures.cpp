@@ -6,10 +6,21 @@
 
 namespace tarnwick {
 
+PreferenceKeyTable AppFeatures::sharedKeys() {
+    PreferenceKeyTable keys;
+    keys.declare(QStringLiteral("shared"), PreferenceKeys::all);
+    return keys;
+}
+
 void AppFeatures::add(QString name, std::unique_ptr<AppFeature> feature) {
-    if (feature) {
-        features_.push_back({std::move(name), std::move(feature)});
+    if (!feature) {
+        return;
     }
+    if (const PreferenceKey *const clash = keys_.declare(name, feature->preferenceKeys())) {
+        const QString owner = keys_.owner(clash->key());
+        declaredTwice(clash->key(), name, owner.isEmpty() ? name : owner);
+    }
+    features_.push_back({std::move(name), std::move(feature)});
 }
 
 void AppFeatures::clear() {
@@ -33,6 +44,11 @@ AppFeature *AppFeatures::named(const QString &name) const {
 
 void AppFeatures::missing(const char *type) {
     qFatal("The feature list makes a feature before the one of type %s it takes, or leaves that out", type);
+}
+
+void AppFeatures::declaredTwice(const QString &key, const QString &feature, const QString &owner) {
+    qFatal("The preference key %s of the feature %s is declared already by %s", qPrintable(key), qPrintable(feature),
+           qPrintable(owner));
 }
 
 } // namespace tarnwick

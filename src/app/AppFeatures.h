@@ -19,8 +19,12 @@ public:
     AppFeatures(const AppFeatures &) = delete;
     AppFeatures &operator=(const AppFeatures &) = delete;
 
-    // Takes `feature` after those already in; null is ignored.
+    // Takes `feature` after those already in, declaring its preference keys under `name`; null is ignored. A key
+    // whose name is declared already (a shared one, or another feature's) stops the app, naming the key and both
+    // owners.
     void add(QString name, std::unique_ptr<AppFeature> feature);
+    // The preference keys of the app: the shared ones and those of every feature taken so far.
+    const PreferenceKeyTable &preferenceKeys() const { return keys_; }
     // Ends every feature, the last made first.
     void clear();
 
@@ -75,8 +79,11 @@ public:
 
 private:
     [[noreturn]] static void missing(const char *type);
+    [[noreturn]] static void declaredTwice(const QString &key, const QString &feature, const QString &owner);
 
     std::vector<Made> features_;
+    PreferenceKeyTable keys_ = sharedKeys();
+    static PreferenceKeyTable sharedKeys();
 };
 
 } // namespace tarnwick

@@ -215,7 +215,7 @@ bool StatusBarController::showsCountBanner() const {
 }
 
 QString StatusBarController::popoverPage() const {
-    return preferences().stringValue(kPopoverPageKey).value_or(QStringLiteral("claude"));
+    return PreferenceKeys::popoverPage.string(preferences());
 }
 
 void StatusBarController::setPopoverPage(const QString &page) {

@@ -2,6 +2,7 @@
 
 #include "app/AppFeature.h"
 #include "app/AppServices.h"
+#include "awake/AwakePreferenceKeys.h"
 #include "awake/AwakeSystem.h"
 
 #include <QPointer>
@@ -32,6 +33,7 @@ public:
 
     void install(AppPlaces &places) override;
     void launch() override;
+    std::span<const PreferenceKey *const> preferenceKeys() const override { return awakePreferenceKeys; }
     void addGuideStep(SetupGuide::Environment &guide) override;
     void addShellParts(ShellParts &parts) override;
 

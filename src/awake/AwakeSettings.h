@@ -1,7 +1,7 @@
 #pragma once
 
+#include "awake/AwakePreferenceKeys.h"
 #include "awake/AwakeSession.h"
-#include "service/PreferenceKeys.h"
 
 #include <QList>
 #include <QMetaType>

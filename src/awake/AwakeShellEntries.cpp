@@ -35,13 +35,20 @@ void AwakeShellEntries::registerIn(ShellRegistry &registry) {
             },
     });
     // The Awake pages, over the engine's model; the view takes the shell (its place and questions) itself.
-    registry.registerPage({key, ShellRegistry::pageUrl(QStringLiteral("Awake"), QStringLiteral("AwakeView")),
-                           [](const ShellParts &parts) { return withModel("model", parts); }, false});
-    registry.registerSidebarPages({key,
-                                   ShellRegistry::pageUrl(QStringLiteral("Awake"), QStringLiteral("AwakeSidebarPages")),
-                                   [](const ShellParts &parts) { return withModel("awake", parts); }, false});
-    registry.registerFooter({key, ShellRegistry::pageUrl(QStringLiteral("Awake"), QStringLiteral("AwakeSidebarFooter")),
-                             [](const ShellParts &parts) { return withModel("awake", parts); }, false});
+    registry.registerPage({.feature = key,
+                           .page = ShellRegistry::pageUrl(QStringLiteral("Awake"), QStringLiteral("AwakeView")),
+                           .initialProperties = [](const ShellParts &parts) { return withModel("model", parts); },
+                           .keepAlive = false});
+    registry.registerSidebarPages(
+        {.feature = key,
+         .page = ShellRegistry::pageUrl(QStringLiteral("Awake"), QStringLiteral("AwakeSidebarPages")),
+         .initialProperties = [](const ShellParts &parts) { return withModel("awake", parts); },
+         .keepAlive = false});
+    registry.registerFooter(
+        {.feature = key,
+         .page = ShellRegistry::pageUrl(QStringLiteral("Awake"), QStringLiteral("AwakeSidebarFooter")),
+         .initialProperties = [](const ShellParts &parts) { return withModel("awake", parts); },
+         .keepAlive = false});
 }
 
 } // namespace tarnwick

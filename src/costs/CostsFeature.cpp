@@ -3,6 +3,7 @@
 #include "app/ConfirmationPrompt.h"
 #include "app/FeatureContext.h"
 #include "app/StatusBarController.h"
+#include "costs/CostsAlertSwitch.h"
 #include "costs/CostsRow.h"
 #include "costs/CostsSettingsTab.h"
 #include "costs/CostsShellEntries.h"
@@ -76,7 +77,7 @@ void CostsFeature::addGuideStep(SetupGuide::Environment &guide) {
 }
 
 void CostsFeature::addSettings(SettingsView &view) {
-    view.awsCosts = &aws_->service();
+    view.addAlertSwitch(costAlertsSwitch());
     platform::Workspace *const workspace = &services_.workspace;
     platform::Clock *const clock = &services_.clock;
     ConfirmationPrompt *const prompt = &prompt_;

@@ -2,6 +2,7 @@
 
 #include "app/AppFeature.h"
 #include "app/AppServices.h"
+#include "costs/CostsPreferenceKeys.h"
 
 #include <memory>
 
@@ -40,6 +41,7 @@ public:
     void startMonitoring(const QString &apiKey) override;
     // Monitoring stops only as the session ends: the signed-in user's spend and logins go with it.
     void stopMonitoring() override;
+    std::span<const PreferenceKey *const> preferenceKeys() const override { return costsPreferenceKeys; }
     void addGuideStep(SetupGuide::Environment &guide) override;
     void addSettings(SettingsView &view) override;
 

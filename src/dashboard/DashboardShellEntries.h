@@ -27,12 +27,16 @@ struct DashboardShellEntries {
                                   .symbol = QStringLiteral("trophy"),
                                   .order = 20,
                                   .place = DashboardPlace::leaderboard()});
-        registry.registerPage({DashboardPlace::dashboardKey(),
-                               ShellRegistry::pageUrl(QStringLiteral("Dashboard"), QStringLiteral("DashboardPage")),
-                               service, false});
-        registry.registerPage({DashboardPlace::leaderboardKey(),
-                               ShellRegistry::pageUrl(QStringLiteral("Dashboard"), QStringLiteral("LeaderboardPage")),
-                               service, false});
+        registry.registerPage(
+            {.feature = DashboardPlace::dashboardKey(),
+             .page = ShellRegistry::pageUrl(QStringLiteral("Dashboard"), QStringLiteral("DashboardPage")),
+             .initialProperties = service,
+             .keepAlive = false});
+        registry.registerPage(
+            {.feature = DashboardPlace::leaderboardKey(),
+             .page = ShellRegistry::pageUrl(QStringLiteral("Dashboard"), QStringLiteral("LeaderboardPage")),
+             .initialProperties = service,
+             .keepAlive = false});
     }
 };
 

@@ -4,6 +4,7 @@
 #include "dictation/ControllerGuideDictation.h"
 #include "dictation/DictationController.h"
 #include "dictation/DictationGuideStep.h"
+#include "dictation/DictationSettingsSection.h"
 #include "dictation/DictationSwitch.h"
 #include "dictation/DictationWiring.h"
 #include "settings/SettingsView.h"
@@ -45,7 +46,7 @@ void DictationFeature::addGuideStep(SetupGuide::Environment &guide) {
 
 void DictationFeature::addSettings(SettingsView &view) {
     if (DictationController *const dictation = controller()) {
-        view.dictation = dictation;
+        view.addGeneralSection(dictationSettingsSection(*dictation));
     }
 }
 

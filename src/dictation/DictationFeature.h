@@ -2,6 +2,7 @@
 
 #include "app/AppFeature.h"
 #include "app/AppServices.h"
+#include "dictation/DictationPreferenceKeys.h"
 
 #include <memory>
 
@@ -29,6 +30,7 @@ public:
 
     void install(AppPlaces &) override {}
     void launch() override;
+    std::span<const PreferenceKey *const> preferenceKeys() const override { return dictationPreferenceKeys; }
     void addGuideStep(SetupGuide::Environment &guide) override;
     void addSettings(SettingsView &view) override;
 

@@ -2,13 +2,13 @@
 
 #include "DictationController.h"
 #include "DictationHUD.h"
+#include "dictation/DictationPreferenceKeys.h"
 #include "dictation/PortalDictation.h"
 #include "platform/DisplaySession.h"
 #include "platform/PortalGlobalShortcuts.h"
 #include "platform/PortalRemoteDesktop.h"
 #include "platform/Preferences.h"
 #include "platform/X11Keyboard.h"
-#include "service/PreferenceKeys.h"
 #include "ui/kit/Appearance.h"
 
 namespace tarnwick {

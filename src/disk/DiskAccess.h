@@ -1,6 +1,6 @@
 #pragma once
 
-#include "service/PreferenceKeys.h"
+#include "disk/DiskPreferenceKeys.h"
 
 #include <QList>
 #include <QString>

@@ -1,13 +1,13 @@
 #include "disk/DiskAlert.h"
 
 #include "disk/ByteCountText.h"
+#include "disk/DiskPreferenceKeys.h"
 #include "platform/Notifications.h"
 #include "platform/Preferences.h"
 #include "platform/SystemLog.h"
 #include "quota/PaceNotifier.h"
 #include "service/DebugLog.h"
 #include "service/FireAndForget.h"
-#include "service/PreferenceKeys.h"
 
 #include <QPointer>
 

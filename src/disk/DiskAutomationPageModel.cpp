@@ -3,10 +3,10 @@
 #include "crew/team/RelativeAge.h"
 #include "disk/ByteCountText.h"
 #include "disk/DiskMonitor.h"
+#include "disk/DiskPreferenceKeys.h"
 #include "platform/Preferences.h"
 #include "quota/PaceNotifier.h"
 #include "service/FireAndForget.h"
-#include "service/PreferenceKeys.h"
 #include "worktrees/WorktreeMonitor.h"
 
 #include <algorithm>

@@ -2,6 +2,7 @@
 
 #include "app/AppFeature.h"
 #include "app/AppServices.h"
+#include "disk/DiskPreferenceKeys.h"
 
 #include <memory>
 
@@ -31,6 +32,7 @@ public:
     DiskMonitor &monitor() { return *monitor_; }
 
     void install(AppPlaces &places) override;
+    std::span<const PreferenceKey *const> preferenceKeys() const override { return diskPreferenceKeys; }
     // The clean-up has no step of the setup guide.
     void addGuideStep(SetupGuide::Environment &) override {}
     void addShellParts(ShellParts &parts) override;

@@ -2,11 +2,11 @@
 
 #include "crew/team/RelativeAge.h"
 #include "disk/ByteCountText.h"
+#include "disk/DiskPreferenceKeys.h"
 #include "disk/DiskStyle.h"
 #include "disk/DiskView.h"
 #include "platform/Workspace.h"
 #include "service/FireAndForget.h"
-#include "service/PreferenceKeys.h"
 #include "sounds/SoundChoice.h"
 
 #include <algorithm>

@@ -50,12 +50,20 @@ void DiskShellEntries::registerIn(ShellRegistry &registry) {
                 }
             },
     });
-    registry.registerPage({key, ShellRegistry::pageUrl(QStringLiteral("Disk"), QStringLiteral("DiskView")),
-                           [](const ShellParts &parts) { return withMonitor("monitor", parts); }, false});
+    registry.registerPage({.feature = key,
+                           .page = ShellRegistry::pageUrl(QStringLiteral("Disk"), QStringLiteral("DiskView")),
+                           .initialProperties = [](const ShellParts &parts) { return withMonitor("monitor", parts); },
+                           .keepAlive = false});
     registry.registerSidebarPages(
-        {key, ShellRegistry::pageUrl(QStringLiteral("Disk"), QStringLiteral("DiskSidebarPages")), {}, false});
-    registry.registerFooter({key, ShellRegistry::pageUrl(QStringLiteral("Disk"), QStringLiteral("DiskSidebarFooter")),
-                             [](const ShellParts &parts) { return withMonitor("monitor", parts); }, false});
+        {.feature = key,
+         .page = ShellRegistry::pageUrl(QStringLiteral("Disk"), QStringLiteral("DiskSidebarPages")),
+         .initialProperties = {},
+         .keepAlive = false});
+    registry.registerFooter(
+        {.feature = key,
+         .page = ShellRegistry::pageUrl(QStringLiteral("Disk"), QStringLiteral("DiskSidebarFooter")),
+         .initialProperties = [](const ShellParts &parts) { return withMonitor("monitor", parts); },
+         .keepAlive = false});
     registry.setQuestionDialog(ShellRegistry::pageUrl(QStringLiteral("Disk"), QStringLiteral("DiskDialog")),
                                [](const QVariant &question) {
                                    return question.metaType() == QMetaType::fromType<DiskQuestion>() &&

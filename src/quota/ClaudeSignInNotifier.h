@@ -3,7 +3,7 @@
 #include "platform/Notifications.h"
 #include "quota/ClaudeSignInState.h"
 #include "quota/PaceNotifier.h"
-#include "service/PreferenceKeys.h"
+#include "quota/QuotaPreferenceKeys.h"
 
 #include <QByteArray>
 #include <QDateTime>

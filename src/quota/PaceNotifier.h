@@ -1,7 +1,7 @@
 #pragma once
 
+#include "quota/QuotaPreferenceKeys.h"
 #include "quota/SessionPace.h"
-#include "service/PreferenceKeys.h"
 
 #include <QCoroTask>
 #include <QDateTime>

@@ -8,8 +8,8 @@
 #include "quota/ClaudeSignIn.h"
 #include "quota/ClaudeSignInNotifier.h"
 #include "quota/PaceNotifier.h"
+#include "quota/QuotaPreferenceKeys.h"
 #include "quota/QuotaRow.h"
-#include "service/PreferenceKeys.h"
 
 #include <QPointer>
 

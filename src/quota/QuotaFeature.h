@@ -3,6 +3,7 @@
 #include "app/AppFeature.h"
 #include "app/AppLinks.h"
 #include "app/AppServices.h"
+#include "quota/QuotaPreferenceKeys.h"
 
 #include <memory>
 
@@ -36,6 +37,7 @@ public:
     ClaudeSignInNotifier &signInNotifier() override { return *notifier_; }
 
     void install(AppPlaces &places) override;
+    std::span<const PreferenceKey *const> preferenceKeys() const override { return quotaPreferenceKeys; }
     void addGuideStep(SetupGuide::Environment &guide) override;
 
 private:

@@ -1,6 +1,6 @@
 #include "quota/SessionPace.h"
 
-#include "service/PreferenceKeys.h"
+#include "quota/QuotaPreferenceKeys.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,6 +3,7 @@
 #include "app/AppFeature.h"
 #include "app/AppLinks.h"
 #include "app/AppServices.h"
+#include "saver-app/ScreensaverPreferenceKeys.h"
 
 #include <functional>
 #include <memory>
@@ -39,6 +40,7 @@ public:
     void launch() override;
     void startMonitoring(const QString &apiKey) override;
     void credentialsCleared() override;
+    std::span<const PreferenceKey *const> preferenceKeys() const override { return screensaverPreferenceKeys; }
     void addGuideStep(SetupGuide::Environment &guide) override;
     void addSettings(SettingsView &view) override;
 

@@ -2,7 +2,7 @@
 
 #include "app/StatusBarController.h"
 #include "platform/Preferences.h"
-#include "service/PreferenceKeys.h"
+#include "saver-app/ScreensaverPreferenceKeys.h"
 
 #include <QTimer>
 #include <QUrl>

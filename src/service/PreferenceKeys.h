@@ -7,6 +7,7 @@
 #include <array>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace tarnwick {
 
@@ -15,8 +16,10 @@ class Preferences;
 }
 
 // One key of the app's preferences: its name, the type it is stored with, its default and the rule its
-// readers follow. Every key the app reads or writes is one of the PreferenceKeys below; a feature that
-// adds a preference adds its row there.
+// readers follow. The keys of what several features share are the PreferenceKeys below; a feature declares its
+// own in its folder (<folder>/<Name>PreferenceKeys.h, in this namespace) and lists them in its
+// AppFeature::preferenceKeys(), and the app's PreferenceKeyTable takes each name once. The names are what the
+// users' stored preferences are kept under: a name never changes.
 struct PreferenceKey {
     enum class Type {
         boolean,
@@ -30,6 +33,10 @@ struct PreferenceKey {
         booleanOrDefault,
         // A stored string that is one of `choices`; absent or anything else reads as `stringDefault`.
         choiceOrDefault,
+        // A stored string as it is; absent, or any other type, reads as `stringDefault`. For a key whose values
+        // are not a closed list, such as the names the features give their popover pages: its reader tells
+        // the names it knows.
+        stringOrDefault,
         // The stored value when it has the key's type; otherwise there is none.
         storedOrNone,
     };
@@ -38,7 +45,7 @@ struct PreferenceKey {
     Type type = Type::boolean;
     ReadRule rule = ReadRule::booleanOrDefault;
     bool booleanDefault = false;              // booleanOrDefault
-    QLatin1String stringDefault{};            // choiceOrDefault
+    QLatin1String stringDefault{};            // choiceOrDefault, stringOrDefault
     std::span<const QLatin1String> choices{}; // choiceOrDefault
 
     QString key() const { return QString(name); }
@@ -47,8 +54,37 @@ struct PreferenceKey {
     bool boolean(const platform::Preferences &preferences) const;
     // The value under the key's rule: choiceOrDefault keys only.
     QString choice(const platform::Preferences &preferences) const;
+    // The value under the key's rule: stringOrDefault keys only.
+    QString string(const platform::Preferences &preferences) const;
     // What an absent key reads as: the Boolean or string default, or an invalid QVariant (none).
     QVariant defaultValue() const;
+};
+
+// The preference keys one app reads and writes, each declared by its owner: the shared ones
+// (PreferenceKeys::all) and each feature's, as the feature joins the app. A name is declared once: a second
+// declaration of it, by another feature or the same one, is refused.
+class PreferenceKeyTable {
+public:
+    using Keys = std::span<const PreferenceKey *const>;
+
+    // Declares `keys` under `owner` (the feature's name in the list, or "shared"). When a name among them is
+    // declared already, or twice among them, declares none of them and answers that key; else null.
+    const PreferenceKey *declare(const QString &owner, Keys keys);
+    // The key of `name`, or null for a name no owner declared. Names are exact.
+    const PreferenceKey *find(const QString &name) const;
+    // Who declared `name`; empty for a name no owner declared.
+    QString owner(const QString &name) const;
+    // Every key declared, in the order they were.
+    std::vector<const PreferenceKey *> keys() const;
+
+private:
+    struct Declared {
+        QString owner;
+        const PreferenceKey *key = nullptr;
+    };
+    const Declared *declared(const QString &name) const;
+
+    std::vector<Declared> declared_;
 };
 
 namespace PreferenceKeys {
@@ -56,64 +92,32 @@ namespace PreferenceKeys {
 using Type = PreferenceKey::Type;
 using Rule = PreferenceKey::ReadRule;
 
-inline constexpr QLatin1String popoverPages[] = {QLatin1String("claude"), QLatin1String("team"), QLatin1String("aws")};
 inline constexpr QLatin1String screensaverStyles[] = {QLatin1String("matrix"), QLatin1String("den"),
                                                       QLatin1String("dashboard"), QLatin1String("leaderboard")};
 
-// The sign-in notifier's ledger (JSON).
-// The keep-awake settings (JSON).
-inline constexpr PreferenceKey awakeSettings{QLatin1String("awakeSettings"), Type::data, Rule::storedOrNone};
-inline constexpr PreferenceKey claudeSignInLedger{QLatin1String("claudeSignIn.ledger"), Type::data, Rule::storedOrNone};
-inline constexpr PreferenceKey claudeSignInAlertsEnabled{QLatin1String("claudeSignInAlertsEnabled"), Type::boolean,
-                                                         Rule::booleanOrDefault, true};
 // Whether the cloud sessions' environment lines ask for the repository name.
 inline constexpr PreferenceKey cloudSessionsIncludeRepository{QLatin1String("cloudSessionsIncludeRepository"),
                                                               Type::boolean, Rule::booleanOrDefault, false};
 // The id of the key made last for cloud sessions.
 inline constexpr PreferenceKey cloudSessionsKeyId{QLatin1String("cloudSessionsKeyId"), Type::string,
                                                   Rule::storedOrNone};
-// Read only while the team tab is on.
+// Whether the crew's piece shows in the tray title; read only while the team tab is on.
 inline constexpr PreferenceKey crewInMenuBar{QLatin1String("crewInMenuBar"), Type::boolean, Rule::booleanOrDefault,
                                              true};
-// The disk alert's switch, and whether it was given for the pile of leftovers there is now.
-// The restore token of the desktop portal's typing session in a Wayland session, so its user approves once.
-inline constexpr PreferenceKey dictationTypingRestoreToken{QLatin1String("dictationTypingRestoreToken"), Type::string,
-                                                           Rule::storedOrNone};
-inline constexpr PreferenceKey diskAlertEnabled{QLatin1String("diskAlertEnabled"), Type::boolean,
-                                                Rule::booleanOrDefault, false};
-inline constexpr PreferenceKey diskAlertNotified{QLatin1String("diskAlertNotified"), Type::boolean,
-                                                 Rule::booleanOrDefault, false};
-// The leftover list pages fold items under 50 MB away.
-inline constexpr PreferenceKey diskHideUnder50MB{QLatin1String("diskHideUnder50MB"), Type::boolean,
-                                                 Rule::booleanOrDefault, true};
-inline constexpr PreferenceKey diskProtectedFoldersAllowed{QLatin1String("diskProtectedFoldersAllowed"), Type::boolean,
-                                                           Rule::booleanOrDefault, false};
-// The GitHub Actions usage switch of the AWS settings page; absent is off.
-inline constexpr PreferenceKey githubActionsEnabled{QLatin1String("githubActionsEnabled"), Type::boolean,
-                                                    Rule::booleanOrDefault, false};
-// The session and weekly windows already warned about (seconds since 1970 of their reset).
 // Set once the app has put its autostart entry in place at a launch: a missing entry after that is the user's choice.
 inline constexpr PreferenceKey loginItemRegistered{QLatin1String("loginItemRegistered"), Type::boolean,
                                                    Rule::booleanOrDefault, false};
-// Whether the keep-fast backups page tags every new rebuildable folder so that backups skip it.
-inline constexpr PreferenceKey macSpeedBackupsAutoSkip{QLatin1String("macSpeed.backups.autoSkip"), Type::boolean,
-                                                       Rule::booleanOrDefault, false};
-inline constexpr PreferenceKey paceNotificationLastWindow{QLatin1String("paceNotificationLastWindow"), Type::number,
-                                                          Rule::storedOrNone};
-inline constexpr PreferenceKey paceNotificationLastWindowWeek{QLatin1String("paceNotificationLastWindow.week"),
-                                                              Type::number, Rule::storedOrNone};
-inline constexpr PreferenceKey paceNotificationsEnabled{QLatin1String("paceNotificationsEnabled"), Type::boolean,
-                                                        Rule::booleanOrDefault, true};
-inline constexpr PreferenceKey popoverPage{QLatin1String("popoverPage"), Type::string, Rule::choiceOrDefault, false,
-                                           QLatin1String("claude"),      popoverPages};
+// The popover's page: "claude" for the app's own Code page, else the key of a page a feature registered.
+inline constexpr PreferenceKey popoverPage{QLatin1String("popoverPage"), Type::string, Rule::stringOrDefault, false,
+                                           QLatin1String("claude")};
 // The app's own switch for reduced motion, besides the desktop's: only true reduces.
 inline constexpr PreferenceKey reduceMotion{QLatin1String("reduceMotion"), Type::boolean, Rule::booleanOrDefault,
                                             false};
-inline constexpr PreferenceKey screensaverInviteDismissed{QLatin1String("screensaverInviteDismissed"), Type::boolean,
-                                                          Rule::booleanOrDefault, false};
+// The screen saver's design; the service's session details report it as well.
 inline constexpr PreferenceKey screensaverStyle{
     QLatin1String("screensaverStyle"), Type::string,     Rule::choiceOrDefault, false,
     QLatin1String("matrix"),           screensaverStyles};
+// Whether the session scanners send the sessions' details with their usage.
 inline constexpr PreferenceKey sendSessionDetails{QLatin1String("sendSessionDetails"), Type::boolean,
                                                   Rule::booleanOrDefault, true};
 // Whether the shell window's sidebar is folded to its rail of icons; kept across windows and runs.
@@ -121,51 +125,31 @@ inline constexpr PreferenceKey shellSidebarCollapsed{QLatin1String("shellSidebar
                                                      Rule::booleanOrDefault, false};
 inline constexpr PreferenceKey setupGuideSeen{QLatin1String("setupGuideSeen"), Type::boolean, Rule::booleanOrDefault,
                                               false};
-// The sound cue settings (JSON).
-inline constexpr PreferenceKey soundCueSettings{QLatin1String("soundCueSettings"), Type::data, Rule::storedOrNone};
 // The last client policy (JSON).
 inline constexpr PreferenceKey clientPolicy{QLatin1String("tarnwick.clientPolicy"), Type::data, Rule::storedOrNone};
-inline constexpr PreferenceKey teamTabEnabled{QLatin1String("teamTabEnabled"), Type::boolean, Rule::booleanOrDefault,
-                                              true};
 // The pacing record of town-invite banners (JSON).
 inline constexpr PreferenceKey townInvitesLedger{QLatin1String("townInvites.ledger"), Type::data, Rule::storedOrNone};
 inline constexpr PreferenceKey townInvitesEnabled{QLatin1String("townInvitesEnabled"), Type::boolean,
                                                   Rule::booleanOrDefault, true};
 
-// Every key above, in the order of their names.
-inline constexpr std::array<const PreferenceKey *, 29> all = {
-    &awakeSettings,
-    &claudeSignInLedger,
-    &claudeSignInAlertsEnabled,
+// Every shared key above, in the order of their names: the first the app's table declares.
+inline constexpr std::array<const PreferenceKey *, 13> all = {
     &cloudSessionsIncludeRepository,
     &cloudSessionsKeyId,
     &crewInMenuBar,
-    &dictationTypingRestoreToken,
-    &diskAlertEnabled,
-    &diskAlertNotified,
-    &diskHideUnder50MB,
-    &diskProtectedFoldersAllowed,
-    &githubActionsEnabled,
     &loginItemRegistered,
-    &macSpeedBackupsAutoSkip,
-    &paceNotificationLastWindow,
-    &paceNotificationLastWindowWeek,
-    &paceNotificationsEnabled,
     &popoverPage,
     &reduceMotion,
-    &screensaverInviteDismissed,
     &screensaverStyle,
     &sendSessionDetails,
     &setupGuideSeen,
     &shellSidebarCollapsed,
-    &soundCueSettings,
     &clientPolicy,
-    &teamTabEnabled,
     &townInvitesLedger,
     &townInvitesEnabled,
 };
 
-// The row of `name`, or none for a key that is not the app's.
+// The row of `name` among the shared keys, or none for a key that is not one of them.
 const PreferenceKey *find(const QString &name);
 
 } // namespace PreferenceKeys

@@ -3,8 +3,8 @@ import Tarnwick.Settings
 import QtQuick
 import QtQuick.Layouts
 
-// The General page: the login switch and the way back into the setup guide, then the dictation rows when the
-// app has dictation.
+// The General page: the login switch and the way back into the setup guide, then the features' sections (the
+// dictation rows when the app has dictation).
 SettingsPageFrame {
     id: page
 
@@ -82,43 +82,35 @@ SettingsPageFrame {
         }
     }
 
-    // The dictation rows come with the dictation settings; the section stands while the app has dictation.
-    SettingsSection {
-        objectName: "settingsDictationSection"
-        visible: page.view.hasDictation
-        width: parent.width
-        title: page.texts.dictationSection
-        embedded: page.view.embedded
-        pageHeading: page.view.heading
+    // The features' sections, each a heading over rows of the feature's own module.
+    Repeater {
+        model: page.view.generalSections
 
-        // The rows belong to the dictation module; the app links it whenever it hands the view a controller.
-        Loader {
-            id: dictationRows
-            objectName: "dictationRowsSlot"
+        SettingsSection {
+            id: featureSection
+            required property var modelData
+            objectName: modelData.name
             width: parent.width
+            title: modelData.title
+            embedded: page.view.embedded
+            pageHeading: page.view.heading
 
-            function load() {
-                if (page.view.dictationRowsUrl.toString() !== "") {
-                    setSource(page.view.dictationRowsUrl, {
-                        controller: page.view.dictationController
-                    });
-                } else {
-                    source = "";
+            Loader {
+                id: featureRows
+                objectName: featureSection.modelData.name + "Slot"
+                width: parent.width
+
+                Component.onCompleted: {
+                    if (featureSection.modelData.rows.toString() !== "") {
+                        setSource(featureSection.modelData.rows, featureSection.modelData.properties);
+                    }
                 }
-            }
 
-            Component.onCompleted: load()
-
-            Binding {
-                target: dictationRows.item
-                property: "shown"
-                value: page.view.tab === "preferences"
-                when: dictationRows.item !== null
-            }
-            Connections {
-                target: page.view
-                function onServicesChanged() {
-                    dictationRows.load();
+                Binding {
+                    target: featureRows.item
+                    property: "shown"
+                    value: page.view.tab === "preferences"
+                    when: featureRows.item !== null && featureRows.item.shown !== undefined
                 }
             }
         }

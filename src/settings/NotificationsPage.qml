@@ -3,8 +3,8 @@ import Tarnwick.Settings
 import QtQuick
 import QtQuick.Layouts
 
-// The Notifications page: the four alert switches (with the permission note under the usage cap alerts), an
-// example alert with the test button, and the desktop's notification permission.
+// The Notifications page: the alert switches, the app's and then the features' (with the permission note under
+// the usage cap alerts), an example alert with the test button, and the desktop's notification permission.
 SettingsPageFrame {
     id: page
 
@@ -50,14 +50,25 @@ SettingsPageFrame {
                 on: page.view.townInvites
                 flipped: value => page.view.setTownInvites(value)
             }
-            SettingsDivider { width: parent.width }
-            SettingsSwitchRow {
-                objectName: "awsCostAlertsRow"
-                width: parent.width
-                title: page.texts.awsTitle
-                note: page.texts.awsNote
-                on: page.view.awsCostAlerts
-                flipped: value => page.view.setAwsCostAlerts(value)
+            // The features' switches, each kept by its feature's preference.
+            Repeater {
+                model: page.view.alertSwitches
+
+                Column {
+                    id: featureSwitch
+                    required property var modelData
+                    width: parent.width
+
+                    SettingsDivider { width: parent.width }
+                    SettingsSwitchRow {
+                        objectName: featureSwitch.modelData.name
+                        width: parent.width
+                        title: featureSwitch.modelData.title
+                        note: featureSwitch.modelData.note
+                        on: featureSwitch.modelData.on
+                        flipped: value => featureSwitch.modelData.set(value)
+                    }
+                }
             }
             SettingsDivider { width: parent.width }
             SettingsSwitchRow {

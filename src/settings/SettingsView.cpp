@@ -1,7 +1,5 @@
 #include "settings/SettingsView.h"
 
-#include "costs/aws/CostAlertSettings.h"
-#include "dictation/DictationController.h"
 #include "inbox/TownInviteNotifier.h"
 #include "platform/Preferences.h"
 #include "quota/ClaudeSignInNotifier.h"
@@ -33,7 +31,6 @@ SettingsView::SettingsView(SettingsRouter *router, QList<SourceStatus> sourceSta
     isLoginItem_ = services_.loginItemEnabled ? services_.loginItemEnabled() : false;
     paceAlerts_ = PaceNotifier::isEnabled(preferences_);
     townInvites_ = TownInviteNotifier::isEnabled(preferences_);
-    awsCostAlerts_ = CostAlertSettings::costAlertsEnabled(preferences_);
     claudeSignInAlerts_ = ClaudeSignInNotifier::alertsEnabled(preferences_);
     sendSessionDetails_ = ClaudeSessionScanner::sendSessionDetails(preferences_);
     cloud_ = new CloudSectionState(preferences_, onMakeCloudKey, onLoadInstances, services_.cloud, this);
@@ -64,6 +61,14 @@ SettingsView::SettingsView(SettingsRouter *router, QList<SourceStatus> sourceSta
 SettingsView::~SettingsView() = default;
 
 namespace {
+
+// Puts `entry` in `list` after every entry of its order or smaller: ties keep the order they were added in.
+template <typename T, typename Order> void insertInOrder(std::vector<T> &list, T entry, Order orderOf) {
+    const int order = orderOf(entry);
+    const auto place = std::upper_bound(list.begin(), list.end(), order,
+                                        [&orderOf](int each, const T &other) { return each < orderOf(other); });
+    list.insert(place, std::move(entry));
+}
 
 QUrl settingsPage(const QString &name) {
     return QUrl(QStringLiteral("qrc:/Tarnwick/Settings/") + name + QStringLiteral(".qml"));
@@ -154,11 +159,62 @@ QStringList SettingsView::tabs() const {
 
 void SettingsView::addTab(Tab tab) {
     std::erase_if(tabs_, [&](const Tab &existing) { return existing.key == tab.key; });
-    const auto place = std::upper_bound(tabs_.begin(), tabs_.end(), tab.order,
-                                        [](int order, const Tab &other) { return order < other.order; });
-    tabs_.insert(place, std::move(tab));
+    insertInOrder(tabs_, std::move(tab), [](const Tab &each) { return each.order; });
     emit tabsChanged();
     emit tabChanged();
+}
+
+SettingsAlertSwitch::SettingsAlertSwitch(Entry entry, platform::Preferences &preferences, QObject *parent)
+    : QObject(parent)
+    , entry_(std::move(entry))
+    , preferences_(preferences) {
+    Q_ASSERT(entry_.key != nullptr && entry_.key->rule == PreferenceKey::ReadRule::booleanOrDefault);
+    on_ = entry_.key->boolean(preferences_);
+}
+
+void SettingsAlertSwitch::set(bool on) {
+    if (on != on_) {
+        on_ = on;
+        preferences_.setValue(entry_.key->key(), on);
+        emit onChanged();
+    }
+}
+
+void SettingsView::addAlertSwitch(SettingsAlertSwitch::Entry entry) {
+    if (SettingsAlertSwitch *const earlier = alertSwitch(entry.name)) {
+        std::erase(alertSwitches_, earlier);
+        earlier->deleteLater();
+    }
+    insertInOrder(alertSwitches_, new SettingsAlertSwitch(std::move(entry), preferences_, this),
+                  [](const SettingsAlertSwitch *each) { return each->order(); });
+    emit alertSwitchesChanged();
+}
+
+SettingsAlertSwitch *SettingsView::alertSwitch(const QString &name) const {
+    const auto found = std::find_if(alertSwitches_.begin(), alertSwitches_.end(),
+                                    [&](const SettingsAlertSwitch *each) { return each->name() == name; });
+    return found != alertSwitches_.end() ? *found : nullptr;
+}
+
+QList<QObject *> SettingsView::alertSwitchObjects() const {
+    return QList<QObject *>(alertSwitches_.begin(), alertSwitches_.end());
+}
+
+void SettingsView::addGeneralSection(Section section) {
+    std::erase_if(generalSections_, [&](const Section &existing) { return existing.name == section.name; });
+    insertInOrder(generalSections_, std::move(section), [](const Section &each) { return each.order; });
+    emit generalSectionsChanged();
+}
+
+QVariantList SettingsView::generalSectionMaps() const {
+    QVariantList maps;
+    for (const Section &section : generalSections_) {
+        maps.append(QVariantMap{{QStringLiteral("name"), section.name},
+                                {QStringLiteral("title"), section.title},
+                                {QStringLiteral("rows"), section.rows},
+                                {QStringLiteral("properties"), section.properties}});
+    }
+    return maps;
 }
 
 const SettingsView::Tab *SettingsView::tab(const SettingsTab &key) const {
@@ -403,14 +459,6 @@ void SettingsView::setTownInvites(bool on) {
     }
 }
 
-void SettingsView::setAwsCostAlerts(bool on) {
-    if (on != awsCostAlerts_) {
-        awsCostAlerts_ = on;
-        storeBool(CostAlertSettings::enabledKey, on);
-        emit awsCostAlertsChanged();
-    }
-}
-
 void SettingsView::setClaudeSignInAlerts(bool on) {
     if (on != claudeSignInAlerts_) {
         claudeSignInAlerts_ = on;
@@ -486,7 +534,6 @@ void SettingsView::select(const QString &tab) {
 QVariantMap SettingsView::texts() {
     static const QVariantMap map{
         {QStringLiteral("generalSection"), QStringLiteral("General")},
-        {QStringLiteral("dictationSection"), QStringLiteral("Dictation")},
         {QStringLiteral("launchTitle"), QStringLiteral("Launch at login")},
         {QStringLiteral("launchNote"), QStringLiteral("Starts when you sign in to your computer.")},
         {QStringLiteral("guideTitle"), QStringLiteral("Run the setup guide again")},
@@ -500,9 +547,6 @@ QVariantMap SettingsView::texts() {
         {QStringLiteral("townTitle"), QStringLiteral("Town invites")},
         {QStringLiteral("townNote"), QStringLiteral("Notifies you when someone you know asks you into the harbour "
                                                     "town. Never from 8 pm to 9 am, at most 3 a day.")},
-        {QStringLiteral("awsTitle"), QStringLiteral("AWS cost alerts")},
-        {QStringLiteral("awsNote"), QStringLiteral("Notifies you when an AWS account passes the monthly amount you "
-                                                   "set for it in the AWS tab.")},
         {QStringLiteral("signInTitle"), QStringLiteral("Claude Code sign-in")},
         {QStringLiteral("signInNote"), QStringLiteral("Notifies you a day and two hours before Claude Code signs you "
                                                       "out, when it does, and once the next morning.")},
@@ -546,15 +590,6 @@ QUrl SettingsView::diagnosticsPageUrl() const {
 
 QUrl SettingsView::debugLogPageUrl() const {
     return agentsPage(debugLog, QStringLiteral("DebugLogPage.qml"));
-}
-
-QUrl SettingsView::dictationRowsUrl() const {
-    // The rows live in the dictation module, which the app links together with the controller.
-    static const QString rows = QStringLiteral(":/Tarnwick/Dictation/DictationSettingsRows.qml");
-    if (qobject_cast<DictationController *>(dictation) == nullptr || !QFile::exists(rows)) {
-        return {};
-    }
-    return QUrl(QStringLiteral("qrc") + rows);
 }
 
 } // namespace tarnwick

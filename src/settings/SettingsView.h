@@ -1,5 +1,6 @@
 #pragma once
 
+#include "service/PreferenceKeys.h"
 #include "settings/CloudSectionState.h"
 #include "settings/SettingsAboutPage.h"
 #include "settings/SettingsAccountPage.h"
@@ -29,6 +30,48 @@ namespace tarnwick {
 namespace platform {
 class Preferences;
 }
+
+// A feature's switch among the Notifications page's alerts, kept under a Boolean preference of the feature's
+// (a booleanOrDefault key): read as the view is made, written as the switch flips. Main thread only.
+class SettingsAlertSwitch : public QObject {
+    Q_OBJECT
+    QML_ANONYMOUS
+    // The row's object name, its title and the note under it.
+    Q_PROPERTY(QString name READ name CONSTANT)
+    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(QString note READ note CONSTANT)
+    Q_PROPERTY(bool on READ on NOTIFY onChanged)
+
+public:
+    struct Entry {
+        QString name;
+        QString title;
+        QString note;
+        const PreferenceKey *key = nullptr;
+        // Where it stands among the features' switches, which follow the app's town invites; ties keep the order
+        // they were added in.
+        int order = 0;
+    };
+
+    // `preferences` must outlive the switch.
+    SettingsAlertSwitch(Entry entry, platform::Preferences &preferences, QObject *parent = nullptr);
+
+    QString name() const { return entry_.name; }
+    QString title() const { return entry_.title; }
+    QString note() const { return entry_.note; }
+    int order() const { return entry_.order; }
+    bool on() const { return on_; }
+    // Stores the choice under the key; the same choice again stores nothing.
+    Q_INVOKABLE void set(bool on);
+
+signals:
+    void onChanged();
+
+private:
+    Entry entry_;
+    platform::Preferences &preferences_;
+    bool on_ = false;
+};
 
 // The settings content the shell window shows on its settings places: a heading over the page of the router's
 // tab, with what the pages share. The application makes a new one for every new shell window; while the window
@@ -60,7 +103,8 @@ class SettingsView : public QObject {
     Q_PROPERTY(bool isLoginItem READ isLoginItem NOTIFY isLoginItemChanged)
     Q_PROPERTY(bool paceAlerts READ paceAlerts NOTIFY paceAlertsChanged)
     Q_PROPERTY(bool townInvites READ townInvites NOTIFY townInvitesChanged)
-    Q_PROPERTY(bool awsCostAlerts READ awsCostAlerts NOTIFY awsCostAlertsChanged)
+    // The features' alert switches (SettingsAlertSwitch), in their order, after the app's town invites.
+    Q_PROPERTY(QList<QObject *> alertSwitches READ alertSwitchObjects NOTIFY alertSwitchesChanged)
     Q_PROPERTY(bool claudeSignInAlerts READ claudeSignInAlerts NOTIFY claudeSignInAlertsChanged)
     Q_PROPERTY(bool sendSessionDetails READ sendSessionDetails NOTIFY sendSessionDetailsChanged)
     Q_PROPERTY(bool cloudIncludesRepository READ cloudIncludesRepository NOTIFY cloudIncludesRepositoryChanged)
@@ -77,12 +121,10 @@ class SettingsView : public QObject {
 
     Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
     Q_PROPERTY(bool hasSetupGuide READ hasSetupGuide NOTIFY servicesChanged)
-    Q_PROPERTY(bool hasDictation READ hasDictation NOTIFY servicesChanged)
-    Q_PROPERTY(QObject *dictationController READ dictationController NOTIFY servicesChanged)
-    // The dictation rows' page when the dictation controller and its views are there, else empty.
-    Q_PROPERTY(QUrl dictationRowsUrl READ dictationRowsUrl NOTIFY servicesChanged)
+    // The features' sections of the General page, in their order, after the app's own: one map each, "name",
+    // "title", "rows" (the rows' QML file) and "properties" (the rows' initial properties).
+    Q_PROPERTY(QVariantList generalSections READ generalSectionMaps NOTIFY generalSectionsChanged)
     Q_PROPERTY(bool hasCloudSection READ hasCloudSection NOTIFY servicesChanged)
-    Q_PROPERTY(bool hasAwsCosts READ hasAwsCosts NOTIFY servicesChanged)
     Q_PROPERTY(bool hasDiagnostics READ hasDiagnostics NOTIFY servicesChanged)
     Q_PROPERTY(QString bandSectionUrl READ bandSectionUrl NOTIFY servicesChanged)
     Q_PROPERTY(QString toolPluginsSectionUrl READ toolPluginsSectionUrl NOTIFY servicesChanged)
@@ -124,6 +166,20 @@ public:
         double pageAreaOffset = 0;
     };
 
+    // A feature's section of the General page, under the app's own: a heading over rows from the feature's
+    // module, made with the given properties (and `shown`, kept true while the General tab shows, for rows that
+    // have it).
+    struct Section {
+        // The section's object name; its rows' is this with "Slot" after it.
+        QString name;
+        QString title;
+        // The rows' QML file (qrc:/Tarnwick/<Folder>/<Rows>.qml); the heading alone without one.
+        QUrl rows = {};
+        QVariantMap properties = {};
+        // Where it stands among the features' sections; ties keep the order they were added in.
+        int order = 0;
+    };
+
     // What the pages do outside the view. Each may be left empty: its action then does nothing.
     struct Services {
         // Whether the login entry starts the app at login now.
@@ -161,6 +217,15 @@ public:
     void addTab(Tab tab);
     // The tab of that key; null for none.
     const Tab *tab(const SettingsTab &key) const;
+    // Adds a feature's switch to the Notifications page's alerts, or one of the General page's sections, in its
+    // order; a later one with the same name replaces it. The features add theirs in their addSettings.
+    void addAlertSwitch(SettingsAlertSwitch::Entry entry);
+    void addGeneralSection(Section section);
+    // The switch of that name; null for none.
+    SettingsAlertSwitch *alertSwitch(const QString &name) const;
+    QList<QObject *> alertSwitchObjects() const;
+    const std::vector<Section> &generalSections() const { return generalSections_; }
+    QVariantList generalSectionMaps() const;
     // The tab-bar tabs, in order.
     std::vector<SettingsTab> tabBarKeys() const;
     // The digit of the tab's Ctrl+digit shortcut: its place in the tab bar counted from 1, up to 9; none for a
@@ -191,7 +256,6 @@ public:
     bool isLoginItem() const { return isLoginItem_; }
     bool paceAlerts() const { return paceAlerts_; }
     bool townInvites() const { return townInvites_; }
-    bool awsCostAlerts() const { return awsCostAlerts_; }
     bool claudeSignInAlerts() const { return claudeSignInAlerts_; }
     bool sendSessionDetails() const { return sendSessionDetails_; }
     bool cloudIncludesRepository() const { return cloud_->includesRepository(); }
@@ -216,10 +280,7 @@ public:
     CloudSectionState::MakeKey onMakeCloudKey = {};
     // The account's keys, or nothing when they cannot be had.
     CloudSectionState::LoadInstances onLoadInstances = {};
-    // The dictation controller, the AWS cost service (whose alerts the Notifications page switches) and the
-    // diagnostics view, when the application has them.
-    QPointer<QObject> dictation;
-    QPointer<QObject> awsCosts;
+    // The diagnostics view, when the application has one.
     QPointer<QObject> diagnostics;
     // The Tools page's sections from the agents' module (the band, the plug-ins in other agent apps), as qrc
     // URLs; empty: not shown.
@@ -231,11 +292,7 @@ public:
     void servicesSet() { emit servicesChanged(); }
 
     bool hasSetupGuide() const { return static_cast<bool>(onRunSetupGuide); }
-    bool hasDictation() const { return dictation != nullptr; }
-    QObject *dictationController() const { return dictation; }
-    QUrl dictationRowsUrl() const;
     bool hasCloudSection() const { return static_cast<bool>(onMakeCloudKey); }
-    bool hasAwsCosts() const { return awsCosts != nullptr; }
     bool hasDiagnostics() const { return diagnostics != nullptr; }
     // The debug log page's view (a DebugLogView of the shared log), when the application made one.
     QPointer<QObject> debugLog;
@@ -255,7 +312,6 @@ public:
     Q_INVOKABLE void setLoginItem(bool on);
     Q_INVOKABLE void setPaceAlerts(bool on);
     Q_INVOKABLE void setTownInvites(bool on);
-    Q_INVOKABLE void setAwsCostAlerts(bool on);
     Q_INVOKABLE void setClaudeSignInAlerts(bool on);
     Q_INVOKABLE void setSendSessionDetails(bool on);
     Q_INVOKABLE void sendTestAlert();
@@ -282,7 +338,8 @@ signals:
     void isLoginItemChanged();
     void paceAlertsChanged();
     void townInvitesChanged();
-    void awsCostAlertsChanged();
+    void alertSwitchesChanged();
+    void generalSectionsChanged();
     void claudeSignInAlertsChanged();
     void sendSessionDetailsChanged();
     void cloudIncludesRepositoryChanged();
@@ -306,12 +363,13 @@ private:
     SettingsAccountPage *account_ = nullptr;
     QSet<QString> visited_;
     std::vector<Tab> tabs_;
+    std::vector<SettingsAlertSwitch *> alertSwitches_;
+    std::vector<Section> generalSections_;
     bool shown_ = false;
     bool embedded_ = false;
     bool isLoginItem_ = false;
     bool paceAlerts_ = true;
     bool townInvites_ = true;
-    bool awsCostAlerts_ = true;
     bool claudeSignInAlerts_ = true;
     bool sendSessionDetails_ = true;
     bool isSendingTest_ = false;

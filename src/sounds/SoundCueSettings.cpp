@@ -2,7 +2,7 @@
 
 #include "agents/AgentFiles.h"
 #include "platform/Preferences.h"
-#include "service/PreferenceKeys.h"
+#include "sounds/SoundsPreferenceKeys.h"
 
 #include <QRegularExpression>
 

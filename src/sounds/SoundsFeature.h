@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppFeature.h"
+#include "sounds/SoundsPreferenceKeys.h"
 
 #include <QString>
 
@@ -24,6 +25,7 @@ public:
     SoundsFeature(platform::Preferences &preferences, QString home);
 
     void install(AppPlaces &places) override;
+    std::span<const PreferenceKey *const> preferenceKeys() const override { return soundsPreferenceKeys; }
     void addGuideStep(SetupGuide::Environment &guide) override;
     void addSettings(SettingsView &view) override;
 

@@ -16,6 +16,9 @@
 #include "disk/DiskMonitor.h"
 #include "quota/AlertsGuideState.h"
 #include "saver-app/ScreensaverGuideState.h"
+#include "service/PreferenceKeys.h"
+#include "settings/SettingsPlace.h"
+#include "settings/SettingsView.h"
 #include "setup/SetupGuide.h"
 #include "sounds/SoundsGuideState.h"
 #include "ui/shell/ShellParts.h"
@@ -109,6 +112,62 @@ TEST_F(AppFeatureListTest, TheFeaturesRegisterTheirShellPagesAndHandTheirParts) 
     EXPECT_EQ(parts->object("team"), static_cast<QObject *>(&partsOf(*delegate).crew().monitor()));
     EXPECT_EQ(parts->object("calendar"), static_cast<QObject *>(partsOf(*delegate).crew().calendar()));
     EXPECT_EQ(!parts->switchedOff.contains("crew"), delegate->statusBar().row<CrewRow>()->teamTabEnabled());
+}
+
+// The settings name no feature: the costs' alert switch is the costs feature's, added to each new view.
+TEST_F(AppFeatureListTest, TheFeaturesAddTheirAlertSwitchesToTheSettings) {
+    delegate = std::make_unique<AppDelegate>(baseEnvironment());
+    shellWindow.parts = delegate->makeShellParts(); // what the launch hands the shell window
+    shellWindow.show(SettingsPlace::of(SettingsTab::notifications));
+    SettingsView *view = delegate->settingsView();
+    ASSERT_NE(view, nullptr);
+    SettingsAlertSwitch *costs = view->alertSwitch(QStringLiteral("awsCostAlertsRow"));
+    ASSERT_NE(costs, nullptr);
+    EXPECT_EQ(costs->title(), QStringLiteral("AWS cost alerts"));
+    costs->set(false);
+    EXPECT_EQ(preferences.boolValue(QStringLiteral("awsCostAlertsEnabled")), std::optional<bool>(false));
+}
+
+// Each feature's keys are declared in its folder and join the app's table with it: every name once, under its
+// feature, with the names the users' stored preferences are kept under and their defaults.
+TEST_F(AppFeatureListTest, TheFeaturesDeclareTheirPreferenceKeysOnceEach) {
+    delegate = std::make_unique<AppDelegate>(baseEnvironment());
+    const PreferenceKeyTable &table = delegate->features().preferenceKeys();
+    struct Row {
+        const char *name;
+        const char *owner;
+        QVariant defaultValue;
+    };
+    const Row rows[] = {
+        {"awakeSettings", "awake", QVariant()},
+        {"claudeSignIn.ledger", "quota", QVariant()},
+        {"claudeSignInAlertsEnabled", "quota", true},
+        {"paceNotificationLastWindow", "quota", QVariant()},
+        {"paceNotificationLastWindow.week", "quota", QVariant()},
+        {"paceNotificationsEnabled", "quota", true},
+        {"dictationTypingRestoreToken", "dictation", QVariant()},
+        {"diskAlertEnabled", "disk", false},
+        {"diskAlertNotified", "disk", false},
+        {"diskHideUnder50MB", "disk", true},
+        {"diskProtectedFoldersAllowed", "disk", false},
+        {"macSpeed.backups.autoSkip", "disk", false},
+        {"awsCostAlertsEnabled", "costs", true},
+        {"githubActionsEnabled", "costs", false},
+        {"screensaverInviteDismissed", "screensaver", false},
+        {"soundCueSettings", "sounds", QVariant()},
+        {"teamTabEnabled", "crew", true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const PreferenceKey *key = table.find(QString::fromLatin1(row.name));
+        ASSERT_NE(key, nullptr);
+        EXPECT_EQ(table.owner(key->key()), QString::fromLatin1(row.owner));
+        EXPECT_EQ(key->defaultValue(), row.defaultValue);
+    }
+    for (const PreferenceKey *shared : PreferenceKeys::all) {
+        EXPECT_EQ(table.owner(shared->key()), QStringLiteral("shared")) << shared->key().toStdString();
+    }
+    EXPECT_EQ(table.keys().size(), PreferenceKeys::all.size() + std::size(rows)) << "no key besides these";
 }
 
 } // namespace

@@ -86,6 +86,9 @@ TEST_F(ExampleFeatureTest, ItsFolderAndOneLineOfTheListPutItInEveryPlace) {
         << top("awakeRow") << " " << top("exampleRow") << " " << top("cleanUpRow");
     EXPECT_TRUE(bar.handleAction(QStringLiteral("countExample")));
     EXPECT_EQ(example.count().count(), 1);
+    // Its preference key is declared in its folder, and the app's table holds it under its line's name.
+    EXPECT_EQ(app.features().preferenceKeys().owner(QStringLiteral("exampleCount")), ExampleFeature::key());
+    EXPECT_EQ(preferences.value(QStringLiteral("exampleCount")).toInt(), 1);
     ASSERT_TRUE(waitUntil([&] {
         return shownItem(popover->contentItem(), QStringLiteral("exampleRow"))->property("accessibleName") ==
                QStringLiteral("Example: 1");
@@ -107,8 +110,15 @@ TEST_F(ExampleFeatureTest, ItsFolderAndOneLineOfTheListPutItInEveryPlace) {
     ASSERT_TRUE(
         waitUntil([&] { return shownText(shellWindow.content(), QStringLiteral("examplePageText")) == "Counted 1"; }));
 
-    // Its settings tab, shown as the window's settings page.
-    shellWindow.show(ShellPlace::settings(ExampleFeature::key()));
+    // Its settings tab, shown as the window's settings page, is reached from its own row: the row's page list
+    // names it, and the row stands for it while it shows.
+    const std::optional<ShellRegistry::Feature> entry = shellWindow.registry().feature(ExampleFeature::key());
+    ASSERT_TRUE(entry && entry->pages && entry->claims);
+    const std::vector<ShellPageEntry> pages = entry->pages(*parts);
+    ASSERT_EQ(pages.size(), 2U);
+    EXPECT_EQ(pages[1].place, ShellPlace::settings(ExampleFeature::key()));
+    EXPECT_TRUE(entry->claims(ShellPlace::settings(ExampleFeature::key())));
+    shellWindow.show(pages[1].place);
     ASSERT_NE(app.settingsView(), nullptr);
     EXPECT_TRUE(app.settingsView()->tabs().contains(ExampleFeature::key()));
     ASSERT_TRUE(waitUntil(
@@ -164,6 +174,16 @@ SettingsTabBar {
     EXPECT_EQ(steps[steps.size() - 2], SetupGuide::Step(ExampleFeature::key()));
     EXPECT_EQ(steps.back(), SetupGuide::Step::done);
     EXPECT_EQ(guide.title(SetupGuide::Step(ExampleFeature::key())), QStringLiteral("Example"));
+    // Its screen is a page of the guide's kit: the title beside the mascot, then its card's row.
+    auto *screen = qobject_cast<QQuickItem *>(
+        qml.create(QUrl(QStringLiteral("qrc:/Tarnwick/Example/ExampleScreen.qml")),
+                   {{QStringLiteral("count"), QVariant::fromValue<QObject *>(&example.count())}}));
+    ASSERT_NE(screen, nullptr);
+    ASSERT_FALSE(qml.render(screen, QSize(656, 480)).isNull());
+    EXPECT_EQ(shownText(screen, QStringLiteral("guidePageTitle")), "Example");
+    QQuickItem *row = shownItem(screen, QStringLiteral("exampleScreenRow"));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->property("title").toString(), QStringLiteral("Counted 1"));
 }
 
 // Its row gives the tray item a piece of the title by its order, between the app's unread notifications and

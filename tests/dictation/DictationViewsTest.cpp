@@ -8,6 +8,7 @@
 #include "dictation/DictationHUD.h"
 #include "dictation/DictationLanguage.h"
 #include "dictation/DictationSettingsModel.h"
+#include "dictation/DictationSettingsSection.h"
 #include "dictation/DictationWiring.h"
 #include "dictation/ShortcutRecorder.h"
 #include "platform/Clock.h"
@@ -609,10 +610,11 @@ TEST(DictationOnTheGeneralPage, TheSectionShowsTheRowsOfTheController) {
     rig.controller->start();
     tarnwick::SettingsRouter router;
     tarnwick::SettingsView view(&router, {}, rig.preferences, {}, {});
-    EXPECT_TRUE(view.dictationRowsUrl().isEmpty());
-    view.dictation = rig.controller.get();
-    view.servicesSet();
-    EXPECT_EQ(view.dictationRowsUrl(), QUrl(QStringLiteral("qrc:/Tarnwick/Dictation/DictationSettingsRows.qml")));
+    EXPECT_TRUE(view.generalSections().empty());
+    view.addGeneralSection(tarnwick::dictationSettingsSection(*rig.controller));
+    ASSERT_EQ(view.generalSections().size(), 1U);
+    EXPECT_EQ(view.generalSections().front().rows,
+              QUrl(QStringLiteral("qrc:/Tarnwick/Dictation/DictationSettingsRows.qml")));
     QmlTestEngine qml;
     auto *page = qobject_cast<QQuickItem *>(qml.create(QUrl(QStringLiteral("qrc:/Tarnwick/Settings/GeneralPage.qml")),
                                                        {{QStringLiteral("view"), QVariant::fromValue(&view)}}));

@@ -10,11 +10,11 @@
 #include "disk/DiskHistoryPageModel.h"
 #include "disk/DiskItemsPageModel.h"
 #include "disk/DiskMonitor.h"
+#include "disk/DiskPreferenceKeys.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
 #include "service/DebugLog.h"
 #include "service/DebugLogFile.h"
-#include "service/PreferenceKeys.h"
 #include "worktrees/IdleWorktreeMonitor.h"
 
 #include "RunTask.h"

@@ -5,6 +5,7 @@
 
 #include "SettingsPageTestSupport.h"
 #include "SettingsView.h"
+#include "costs/CostsAlertSwitch.h"
 #include "platform/Preferences.h"
 #include "ui/kit/GlyphPaths.h"
 #include "ui/kit/LanternFocus.h"
@@ -29,6 +30,7 @@
 #include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -156,6 +158,8 @@ struct Harness {
         view = std::make_unique<SettingsView>(&router, std::move(statuses), *preferences, std::move(page),
                                               std::move(services));
         view->setEmbedded(true);
+        // The costs' alert switch, as the costs feature adds it to each view.
+        view->addAlertSwitch(tarnwick::costAlertsSwitch());
         return *view;
     }
 
@@ -181,6 +185,14 @@ std::string appearanceName(const ::testing::TestParamInfo<bool> &param) {
 
 // The settings' own tabs are entries of the same table the features add theirs to: their titles, headings, icons,
 // places in the tab bar and Ctrl+digit shortcuts.
+// The costs' switch among the alerts, which Harness::make adds as the costs feature does.
+static bool costAlerts(const SettingsView &view) {
+    return view.alertSwitch(QStringLiteral("awsCostAlertsRow"))->on();
+}
+static void setCostAlerts(SettingsView &view, bool on) {
+    view.alertSwitch(QStringLiteral("awsCostAlertsRow"))->set(on);
+}
+
 TEST(SettingsView, TheAppsOwnTabsAreTheFirstEntriesOfTheTable) {
     Harness h;
     SettingsView &view = h.make();
@@ -329,7 +341,7 @@ TEST(SettingsView, StartsFromTheOwnersPreferencesWithNothingVisited) {
     SettingsView &fresh = empty.make();
     EXPECT_TRUE(fresh.paceAlerts());
     EXPECT_TRUE(fresh.townInvites());
-    EXPECT_TRUE(fresh.awsCostAlerts());
+    EXPECT_TRUE(costAlerts(fresh));
     EXPECT_TRUE(fresh.claudeSignInAlerts());
     EXPECT_TRUE(fresh.sendSessionDetails());
     EXPECT_FALSE(fresh.cloudIncludesRepository());
@@ -345,8 +357,8 @@ TEST(SettingsView, StartsFromTheOwnersPreferencesWithNothingVisited) {
     odd.preferences->setValue(QStringLiteral("cloudSessionsIncludeRepository"), true);
     odd.loginEnabled = true;
     SettingsView &oddView = odd.make();
-    EXPECT_TRUE(oddView.paceAlerts() && oddView.townInvites() && oddView.awsCostAlerts() &&
-                oddView.claudeSignInAlerts() && oddView.sendSessionDetails());
+    EXPECT_TRUE(oddView.paceAlerts() && oddView.townInvites() && costAlerts(oddView) && oddView.claudeSignInAlerts() &&
+                oddView.sendSessionDetails());
     EXPECT_TRUE(oddView.cloudIncludesRepository());
     EXPECT_TRUE(oddView.isLoginItem());
 
@@ -354,7 +366,7 @@ TEST(SettingsView, StartsFromTheOwnersPreferencesWithNothingVisited) {
     off.preferences->setValue(QStringLiteral("townInvitesEnabled"), false);
     off.preferences->setValue(QStringLiteral("awsCostAlertsEnabled"), false);
     EXPECT_FALSE(off.make().townInvites());
-    EXPECT_FALSE(off.view->awsCostAlerts());
+    EXPECT_FALSE(costAlerts(*off.view));
     EXPECT_TRUE(off.view->paceAlerts());
 
     // A second view over the same router: nothing visited, no answers, on the router's tab once shown.
@@ -372,6 +384,47 @@ TEST(SettingsView, StartsFromTheOwnersPreferencesWithNothingVisited) {
     second.appeared();
     EXPECT_EQ(second.visited(), QStringList({"tools"}));
     EXPECT_EQ(second.tabName(), QStringLiteral("tools"));
+}
+
+// The features' switches and General sections stand in their order, ties in the order added, and a second one of
+// a name takes the first one's place in the order of its own.
+TEST(SettingsView, FeaturesSwitchesAndSectionsKeepTheirOrderAndAreReplacedByName) {
+    Harness h; // its view has the costs' switch, at 10
+    SettingsView &view = h.make();
+    static constexpr tarnwick::PreferenceKey early{QLatin1String("exampleEarly"),
+                                                   tarnwick::PreferenceKey::Type::boolean,
+                                                   tarnwick::PreferenceKey::ReadRule::booleanOrDefault, false};
+    h.preferences->setValue(QStringLiteral("exampleEarly"), true);
+    view.addAlertSwitch({.name = QStringLiteral("lateRow"), .key = &early, .order = 10});
+    view.addAlertSwitch({.name = QStringLiteral("earlyRow"), .key = &early, .order = 5});
+    view.addGeneralSection({.name = QStringLiteral("b"), .order = 20});
+    view.addGeneralSection({.name = QStringLiteral("a"), .order = 20});
+    view.addGeneralSection({.name = QStringLiteral("c"), .order = 10});
+    const auto switchNames = [&] {
+        QStringList names;
+        for (QObject *each : view.alertSwitchObjects()) {
+            names << each->property("name").toString();
+        }
+        return names;
+    };
+    const auto sectionNames = [&] {
+        QStringList names;
+        for (const SettingsView::Section &section : view.generalSections()) {
+            names << section.name;
+        }
+        return names;
+    };
+    EXPECT_EQ(switchNames(), QStringList({"earlyRow", "awsCostAlertsRow", "lateRow"}));
+    EXPECT_EQ(sectionNames(), QStringList({"c", "b", "a"}));
+    EXPECT_TRUE(view.alertSwitch(QStringLiteral("earlyRow"))->on()) << "read from its key";
+
+    QSignalSpy switches(&view, &SettingsView::alertSwitchesChanged);
+    view.addAlertSwitch({.name = QStringLiteral("earlyRow"), .key = &early, .order = 30});
+    view.addGeneralSection({.name = QStringLiteral("c"), .order = 30});
+    EXPECT_EQ(switches.count(), 1);
+    EXPECT_EQ(switchNames(), QStringList({"awsCostAlertsRow", "lateRow", "earlyRow"}));
+    EXPECT_EQ(sectionNames(), QStringList({"b", "a", "c"}));
+    EXPECT_EQ(view.generalSectionMaps().size(), 3);
 }
 
 TEST(SettingsView, ReadsThePermissionWhenShownAndOnEveryActivation) {
@@ -399,20 +452,20 @@ TEST(SettingsView, NotificationSwitchesWriteTheirKeysAndAskOnlyWhenUsageAlertsTu
         townCalls.append({on, h.preferences->boolValue(QStringLiteral("townInvitesEnabled"))});
     };
     struct Row {
-        void (SettingsView::*set)(bool);
-        bool (SettingsView::*get)() const;
+        std::function<void(SettingsView &, bool)> set;
+        std::function<bool(const SettingsView &)> get;
         const char *key;
     };
     const Row rows[] = {
         {&SettingsView::setPaceAlerts, &SettingsView::paceAlerts, "paceNotificationsEnabled"},
         {&SettingsView::setTownInvites, &SettingsView::townInvites, "townInvitesEnabled"},
-        {&SettingsView::setAwsCostAlerts, &SettingsView::awsCostAlerts, "awsCostAlertsEnabled"},
+        {&setCostAlerts, &costAlerts, "awsCostAlertsEnabled"},
         {&SettingsView::setClaudeSignInAlerts, &SettingsView::claudeSignInAlerts, "claudeSignInAlertsEnabled"},
         {&SettingsView::setSendSessionDetails, &SettingsView::sendSessionDetails, "sendSessionDetails"}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.key);
-        (view.*row.set)(false);
-        EXPECT_FALSE((view.*row.get)());
+        row.set(view, false);
+        EXPECT_FALSE(row.get(view));
         EXPECT_EQ(h.preferences->boolValue(QString::fromLatin1(row.key)), std::optional<bool>(false));
     }
     QCoreApplication::processEvents();
@@ -631,13 +684,15 @@ TEST_P(SettingsViewPages, GeneralPageRowsAndSections) {
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(shownHeadings(page).isEmpty()) << "no \"General\" title under the heading";
     EXPECT_TRUE(part(page, "settingsGeneralSection")->isVisible());
-    EXPECT_FALSE(part(page, "settingsDictationSection")->isVisible()) << "one section without dictation";
+    EXPECT_EQ(part(page, "settingsDictationSection"), nullptr) << "one section without a feature's";
     EXPECT_FALSE(part(page, "setupGuideRow")->isVisible());
 
     int guideRuns = 0;
     view.onRunSetupGuide = [&] { ++guideRuns; };
-    view.dictation = &h.router;
+    // A feature's section (dictation's, here without its rows) stands under the app's own.
+    view.addGeneralSection({.name = QStringLiteral("settingsDictationSection"), .title = QStringLiteral("Dictation")});
     view.servicesSet();
+    ASSERT_NE(part(page, "settingsDictationSection"), nullptr);
     EXPECT_EQ(shownHeadings(page), QStringList({"Dictation"}));
     QQuickItem *guide = part(page, "setupGuideButton");
     ASSERT_TRUE(guide->isVisible());
@@ -693,7 +748,7 @@ TEST_P(SettingsViewPages, NotificationsPageSwitchesNoteAndTestAlert) {
         QTest::keyClick(root->window(), Qt::Key_Space);
         EXPECT_FALSE(toggle->property("checked").toBool()) << rowName;
     }
-    EXPECT_FALSE(view.townInvites() || view.awsCostAlerts() || view.claudeSignInAlerts());
+    EXPECT_FALSE(view.townInvites() || costAlerts(view) || view.claudeSignInAlerts());
 
     h.testAnswer = QStringLiteral("Couldn't send: broken");
     QQuickItem *test = part(page, "sendTestButton");
@@ -718,12 +773,12 @@ TEST_P(SettingsViewPages, NotificationsPageSwitchesNoteAndTestAlert) {
 TEST(SettingsView, NotificationSwitchesAnswerTheScreenReadersActions) {
     struct Row {
         const char *name;
-        bool (SettingsView::*stored)() const;
+        std::function<bool(const SettingsView &)> stored;
         const char *key; // the preference it is kept under, where the view has one
     };
     const Row rows[] = {{"paceAlertsRow", &SettingsView::paceAlerts, "paceNotificationsEnabled"},
                         {"townInvitesRow", &SettingsView::townInvites, nullptr},
-                        {"awsCostAlertsRow", &SettingsView::awsCostAlerts, nullptr},
+                        {"awsCostAlertsRow", &costAlerts, "awsCostAlertsEnabled"},
                         {"claudeSignInAlertsRow", &SettingsView::claudeSignInAlerts, nullptr}};
     for (const QString &action :
          {QAccessibleActionInterface::toggleAction(), QAccessibleActionInterface::pressAction()}) {
@@ -740,13 +795,13 @@ TEST(SettingsView, NotificationSwitchesAnswerTheScreenReadersActions) {
             QQuickItem *toggle = switchOf(part(page, row.name));
             ASSERT_NE(toggle, nullptr);
             for (int round = 0; round < 2; ++round) {
-                const bool before = (view.*row.stored)();
+                const bool before = row.stored(view);
                 QAccessibleInterface *face = QAccessible::queryAccessibleInterface(toggle);
                 ASSERT_NE(face, nullptr);
                 ASSERT_NE(face->actionInterface(), nullptr);
                 face->actionInterface()->doAction(action);
                 QCoreApplication::processEvents();
-                const bool after = (view.*row.stored)();
+                const bool after = row.stored(view);
                 EXPECT_EQ(after, !before) << "the action changed nothing that is kept";
                 EXPECT_EQ(toggle->property("checked").toBool(), after) << "the switch shows another value";
                 if (row.key != nullptr) {

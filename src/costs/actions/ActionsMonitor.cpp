@@ -1,5 +1,6 @@
 #include "costs/actions/ActionsMonitor.h"
 
+#include "costs/CostsPreferenceKeys.h"
 #include "costs/aws/CostDates.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
@@ -8,7 +9,6 @@
 #include "platform/RegularFile.h"
 #include "platform/TreeRemoval.h"
 #include "service/FireAndForget.h"
-#include "service/PreferenceKeys.h"
 
 #include <QFile>
 #include <QPointer>

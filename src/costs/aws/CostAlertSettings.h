@@ -1,5 +1,6 @@
 #pragma once
 
+#include "costs/CostsPreferenceKeys.h"
 #include "platform/Preferences.h"
 
 #include <QString>
@@ -8,11 +9,11 @@ namespace tarnwick {
 
 // The switch of the AWS cost alerts: whether an account passing its monthly amount raises an alert.
 struct CostAlertSettings {
-    static inline const QString enabledKey = QStringLiteral("awsCostAlertsEnabled");
+    static inline const QString enabledKey = PreferenceKeys::awsCostAlertsEnabled.key();
 
     // The stored Boolean; true when unset or not a Boolean.
     static bool costAlertsEnabled(const platform::Preferences &defaults) {
-        return defaults.boolValue(enabledKey).value_or(true);
+        return PreferenceKeys::awsCostAlertsEnabled.boolean(defaults);
     }
 };
 

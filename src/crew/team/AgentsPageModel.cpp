@@ -1,8 +1,8 @@
 #include "crew/team/AgentsPageModel.h"
 
 #include "app/StatusBarController.h"
+#include "crew/team/CrewPreferenceKeys.h"
 #include "crew/team/CrewRow.h"
-#include "service/PreferenceKeys.h"
 
 namespace tarnwick {
 

@@ -2,6 +2,7 @@
 
 #include "app/AppFeature.h"
 #include "app/AppServices.h"
+#include "crew/team/CrewPreferenceKeys.h"
 
 #include <QPointer>
 #include <QString>
@@ -43,6 +44,7 @@ public:
     void install(AppPlaces &places) override;
     // Settles the crew jobs an earlier run of the app left running, whatever is switched on.
     void launch() override;
+    std::span<const PreferenceKey *const> preferenceKeys() const override { return crewPreferenceKeys; }
     // The crew has no step of the setup guide.
     void addGuideStep(SetupGuide::Environment &) override {}
     void addShellParts(ShellParts &parts) override;

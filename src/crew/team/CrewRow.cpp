@@ -12,7 +12,7 @@
 #include "crew/views/CrewPlace.h"
 #include "platform/Preferences.h"
 #include "service/DebugLog.h"
-#include "service/PreferenceKeys.h"
+#include "crew/team/CrewPreferenceKeys.h"
 
 #include <QMetaObject>
 

@@ -5,13 +5,13 @@
 #include "crew/engine/CrewFindings.h"
 #include "crew/engine/CrewInstaller.h"
 #include "crew/engine/CrewSupportFolder.h"
+#include "crew/team/CrewPreferenceKeys.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/ForeignFileTexts.h"
 #include "platform/Preferences.h"
 #include "platform/RegularFile.h"
 #include "service/DebugLog.h"
-#include "service/PreferenceKeys.h"
 #include "usage/WorkerTask.h"
 
 #include <QCoreApplication>

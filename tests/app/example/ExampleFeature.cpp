@@ -1,10 +1,13 @@
 #include "ExampleFeature.h"
 
+#include "app/AppServices.h"
 #include "app/FeatureContext.h"
 #include "app/StatusBarController.h"
 #include "app/StatusItemState.h"
 #include "app/statusbar/LauncherRowModel.h"
 #include "app/statusbar/StatusBarRow.h"
+#include "platform/Preferences.h"
+#include "settings/SettingsPlace.h"
 #include "settings/SettingsView.h"
 #include "setup/SetupGuide.h"
 #include "ui/kit/GlyphPaths.h"
@@ -78,25 +81,42 @@ private:
 
 } // namespace
 
-std::unique_ptr<AppFeature> ExampleFeature::make(const FeatureContext &) {
-    return std::make_unique<ExampleFeature>();
+std::unique_ptr<AppFeature> ExampleFeature::make(const FeatureContext &context) {
+    return std::make_unique<ExampleFeature>(context.services.preferences);
+}
+
+ExampleFeature::ExampleFeature(platform::Preferences &preferences) {
+    QObject::connect(count_.get(), &ExampleCount::changed, count_.get(), [count = count_.get(), &preferences] {
+        preferences.setValue(PreferenceKeys::exampleCount.key(), count->count());
+    });
 }
 
 void ExampleFeature::install(AppPlaces &places) {
     places.bar.addRow(std::make_unique<ExampleRow>(places.bar, count_));
+    // The app shows no settings tab bar, and the Settings row lists only the app's own pages: the example's tab is
+    // reached from its own row, whose page list names it and which stands for it while it shows.
+    const ShellPlace settings = SettingsPlace::of(SettingsTab(key()));
     places.shell.registerFeature({
         .key = key(),
         .title = QStringLiteral("Example"),
         .symbol = QStringLiteral("trophy"),
         .order = 45,
         .place = place(),
+        .claims = [settings](const ShellPlace &other) { return other == settings; },
+        .pages =
+            [settings](const ShellParts &) {
+                return std::vector<ShellPageEntry>{{.place = place(), .title = QStringLiteral("Count")},
+                                                   {.place = settings, .title = QStringLiteral("Settings")}};
+            },
     });
     places.shell.registerPage(
-        {key(), exampleFile(QStringLiteral("ExamplePage")),
-         [](const ShellParts &parts) {
-             return QVariantMap{{QStringLiteral("count"), QVariant::fromValue(parts.object(key()))}};
-         },
-         false});
+        {.feature = key(),
+         .page = exampleFile(QStringLiteral("ExamplePage")),
+         .initialProperties =
+             [](const ShellParts &parts) {
+                 return QVariantMap{{QStringLiteral("count"), QVariant::fromValue(parts.object(key()))}};
+             },
+         .keepAlive = false});
 }
 
 void ExampleFeature::addGuideStep(SetupGuide::Environment &guide) {

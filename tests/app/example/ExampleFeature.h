@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ExamplePreferenceKeys.h"
+
 #include "app/AppFeature.h"
 #include "ui/shell/ShellPlace.h"
 
@@ -10,6 +12,9 @@
 
 namespace tarnwick {
 struct FeatureContext;
+namespace platform {
+class Preferences;
+}
 } // namespace tarnwick
 
 namespace tarnwick::test {
@@ -35,11 +40,12 @@ private:
 
 // A counter that shows in every place a feature can: a drawn row of the popover and an action that counts, a
 // piece of the tray item's title and a line of its tooltip, a page of the shell window with its sidebar entry, a
-// settings tab and a setup guide step. Nothing outside its
-// folder knows of it but the line of the list that names it.
+// settings tab, a setup guide step and a preference key ("exampleCount", which it writes as it counts). Nothing
+// outside its folder knows of it but the line of the list that names it.
 class ExampleFeature : public AppFeature {
 public:
     static std::unique_ptr<AppFeature> make(const FeatureContext &context);
+    explicit ExampleFeature(platform::Preferences &preferences);
 
     // Its key in every registry, and the name its count has in the shell window's parts.
     static QString key() { return QStringLiteral("example"); }
@@ -48,6 +54,7 @@ public:
 
     ExampleCount &count() { return *count_; }
 
+    std::span<const PreferenceKey *const> preferenceKeys() const override { return examplePreferenceKeys; }
     void install(AppPlaces &places) override;
     void addGuideStep(SetupGuide::Environment &guide) override;
     void addSettings(SettingsView &view) override;

@@ -23,14 +23,20 @@ void CrewViewsWiring::registerPages(ShellRegistry &registry) {
     });
     const QString folder = QStringLiteral("CrewSection");
     registry.registerPage(
-        {key, ShellRegistry::pageUrl(folder, QStringLiteral("CrewView")),
-         [](const ShellParts &parts) {
-             return QVariantMap{
-                 {QStringLiteral("team"), QVariant::fromValue(parts.object(QString::fromLatin1(teamPart)))},
-                 {QStringLiteral("calendar"), QVariant::fromValue(parts.object(QString::fromLatin1(calendarPart)))}};
-         },
-         false});
-    registry.registerSidebarPages({key, ShellRegistry::pageUrl(folder, QStringLiteral("CrewSidebarPages")), {}, false});
+        {.feature = key,
+         .page = ShellRegistry::pageUrl(folder, QStringLiteral("CrewView")),
+         .initialProperties =
+             [](const ShellParts &parts) {
+                 return QVariantMap{
+                     {QStringLiteral("team"), QVariant::fromValue(parts.object(QString::fromLatin1(teamPart)))},
+                     {QStringLiteral("calendar"),
+                      QVariant::fromValue(parts.object(QString::fromLatin1(calendarPart)))}};
+             },
+         .keepAlive = false});
+    registry.registerSidebarPages({.feature = key,
+                                   .page = ShellRegistry::pageUrl(folder, QStringLiteral("CrewSidebarPages")),
+                                   .initialProperties = {},
+                                   .keepAlive = false});
 }
 
 } // namespace tarnwick
