@@ -27,6 +27,7 @@
 #include <malloc.h>
 #endif
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <sched.h>
 #include <span>
@@ -35,6 +36,7 @@
 #include <thread>
 #include <time.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace tarnwick::bench {
@@ -280,6 +282,29 @@ QString ms(double s) {
     return QString::number(s * 1000, 'f', 1) + QStringLiteral(" ms");
 }
 
+// Seconds since this process was started, to the clock tick the kernel counts its start in (nothing when unknown).
+std::optional<double> secondsSinceStart() {
+    std::ifstream stat("/proc/self/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The fields after the command's name, which is in parentheses and may hold anything; the start is the 22nd.
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos)
+        return std::nullopt;
+    std::istringstream fields(text.substr(close + 1));
+    std::string field;
+    for (int index = 3; index <= 22 && fields >> field; ++index) {
+        if (index != 22)
+            continue;
+        timespec now{};
+        ::clock_gettime(CLOCK_BOOTTIME, &now);
+        const long ticks = ::sysconf(_SC_CLK_TCK);
+        if (ticks <= 0)
+            return std::nullopt;
+        return double(now.tv_sec) + double(now.tv_nsec) / 1e9 - std::stod(field) / double(ticks);
+    }
+    return std::nullopt;
+}
+
 // The cache files of a bench run, beside the corpus as the app's lie beside the user's logs.
 QString benchCachePath(const QString &home) {
     const QString folder = QDir::cleanPath(home) + QStringLiteral("/.cache/tarnwick-bench");
@@ -313,6 +338,16 @@ std::optional<ScanTimes> scanOnce(const QStringList &arguments, QTextStream &out
         options.partSize = std::size_t(partKiB) << 10;
     const int workers = threads > 0 ? threads : QThread::idealThreadCount();
     const QString cachePath = benchCachePath(arguments.at(2));
+
+    // The tool's own start, before it reads a byte: the loading of its libraries and its set-up (once a run).
+    static bool startShown = false;
+    if (!std::exchange(startShown, true)) {
+        const std::optional<double> since = secondsSinceStart();
+        out << "claude-scan: the tool's own start before the first byte read " << ms(processorSeconds())
+            << " of processor time, "
+            << (since ? ms(*since) + QStringLiteral(" since it was started (to the clock tick)") : QStringLiteral("?"))
+            << "\n";
+    }
 
     // The whole first scan, from the listing to the cache on disk and everything released.
     const std::int64_t idle = statusKiB("VmRSS");

@@ -5,7 +5,7 @@
 
 namespace tarnwick::bench {
 
-// The dictation command of tarnwick-bench:
+// The dictation commands of tarnwick-bench-desktop:
 //   dictation-decode [--seconds N] [--phrase TEXT] [--set OPTION VALUE]...   synthesises about N seconds (20 by
 //   default) of speech with
 //       espeak-ng, loads the packaged US English PocketSphinx model, and runs the speech through a transcription

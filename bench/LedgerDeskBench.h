@@ -5,7 +5,7 @@
 
 namespace tarnwick::bench {
 
-// The findings ledger desk's command of tarnwick-bench:
+// The findings ledger desk's command of tarnwick-bench-desktop:
 //   ledger-desk [--findings N[,N...]] [--repeat N]
 //                                  A member's "Tasks" page on the model the page uses, for generated ledgers of
 //                                  20,000 and 200,000 findings by default: reading and parsing ledger.md alone,

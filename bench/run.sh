@@ -20,6 +20,8 @@
 set -euo pipefail
 build=${1:-build/release}
 bench="$build/bench/tarnwick-bench"
+# The commands that need Qt Quick or the speech libraries, which the scan tool does not load.
+desktop="$build/bench/tarnwick-bench-desktop"
 
 corpus=${TARNWICK_BENCH_CORPUS:-}
 if [[ -z "$corpus" ]]; then
@@ -47,7 +49,7 @@ find "$corpus" -path "$short" -prune -o -name '*.jsonl' -print0 | sort -z | xarg
 uptime
 
 echo "== the findings ledger desk of 20,000 and 200,000 findings, on this thread"
-"$bench" ledger-desk
+"$desktop" ledger-desk
 echo "== microbenchmarks"
 "$build/bench/tarnwick_microbench"
 "$build/bench/tarnwick_saver_bench"
@@ -57,4 +59,4 @@ TARNWICK_BENCH_CORPUS="$corpus" "$(dirname "$0")/app-memory.sh" "$build" || echo
 echo "== the screen saver's processor time over 30 s of live token rain"
 "$(dirname "$0")/saver-cpu.sh" "$build"
 echo "== dictation's word error rate on read and on synthesised speech, and its final text's time after the end of the audio"
-"$bench" dictation-accuracy
+"$desktop" dictation-accuracy

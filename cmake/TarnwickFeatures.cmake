@@ -68,6 +68,16 @@ function(tarnwick_feature name)
     endif()
 endfunction()
 
+# tarnwick_engine(<name> [<engine target>...])
+#   A feature's engine, tarnwick_<name>_engine: its services and records (no view), over the ones several features
+#   share (tarnwick_core) and the engines named, which it reads. Its folders add their sources to it; its views
+#   (QML modules) and its feature target link it. A program that times or tests a feature's services links its
+#   engine alone, without the views and the other features.
+function(tarnwick_engine name)
+    add_library(tarnwick_${name}_engine STATIC)
+    target_link_libraries(tarnwick_${name}_engine PUBLIC tarnwick_core ${ARGN} PRIVATE tarnwick_warnings)
+endfunction()
+
 # tarnwick_add_feature_folders()
 #   Adds the folder of each feature of the list whose target no folder has made yet (a feature folder that holds
 #   nothing else). Called from src/, after its own folders.

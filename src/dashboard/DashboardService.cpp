@@ -1,6 +1,5 @@
 #include "dashboard/DashboardService.h"
 
-#include "app/AppIdentity.h"
 #include "dashboard/DashboardDecode.h"
 #include "platform/Clock.h"
 #include "service/AuthError.h"
@@ -8,15 +7,10 @@
 #include "service/DebugLog.h"
 #include "service/ErrorText.h"
 #include "service/NetworkError.h"
-#include "service/NetworkSession.h"
-#include "service/ReplyOwner.h"
-#include "service/ServiceConfig.h"
 #include "service/SessionFetch.h"
 #include "service/WireJson.h"
 
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QUrl>
 
 #include <nlohmann/json.hpp>
@@ -89,35 +83,17 @@ template <typename T> struct DashboardService::Part {
     QString path; // as the log names it: without its query
 };
 
-DashboardService::Failure::Failure(Kind kind, int status)
-    : kind_(kind)
-    , status_(status)
-    , what_(userText().toStdString()) {}
-
-QString DashboardService::Failure::userText() const {
-    return kind_ == Kind::unauthorized ? QStringLiteral("unauthorized")
-                                       : QStringLiteral("HTTP ") + QString::number(status_);
-}
-
 DashboardService::DashboardService(KeychainService keychain, AuthService &auth, QNetworkAccessManager *session,
                                    QString baseURL, platform::Clock *clock, QObject *parent)
     : QObject(parent)
     , keychain_(std::move(keychain))
     , auth_(&auth)
-    , session_(session != nullptr ? session : sharedNetworkAccessManager())
-    , baseURL_(baseURL.isEmpty() ? ServiceConfig::apiBaseURL() : std::move(baseURL))
     , clock_(clock != nullptr ? *clock : platform::Clock::system())
-    , replies_(std::make_unique<ReplyOwner>()) {
-    while (baseURL_.endsWith(QLatin1Char('/'))) {
-        baseURL_.chop(1);
-    }
-}
+    , client_(session, std::move(baseURL), requestTimeout) {}
 
-// The operations waiting on replies resume while the replies are aborted here; destroying_ tells them to stop
-// without touching anything.
+// The operations waiting on replies resume while the replies are aborted here, and stop without touching anything.
 DashboardService::~DashboardService() {
-    destroying_ = true;
-    replies_.reset();
+    client_.close();
 }
 
 void DashboardService::setDebugLog(DebugLog &log) {
@@ -129,7 +105,7 @@ DebugLog &DashboardService::log() const {
 }
 
 bool DashboardService::gone(const QPointer<DashboardService> &self) {
-    return !self || self->destroying_;
+    return SignedInClient::gone(self, &DashboardService::client_);
 }
 
 std::chrono::nanoseconds DashboardService::now() const {
@@ -507,7 +483,7 @@ QCoro::Task<void> DashboardService::react(std::optional<QString> emoji, QString 
 }
 
 QCoro::Task<QByteArray> DashboardService::get(QString path, QString idToken) {
-    return request(QByteArrayLiteral("GET"), std::move(path), std::nullopt, std::move(idToken));
+    return client_.get(std::move(path), std::move(idToken));
 }
 
 QCoro::Task<void> DashboardService::send(QByteArray method, QString path, QMap<QString, QString> body,
@@ -516,41 +492,7 @@ QCoro::Task<void> DashboardService::send(QByteArray method, QString path, QMap<Q
     for (auto field = body.cbegin(); field != body.cend(); ++field) {
         json[field.key().toStdString()] = field.value().toStdString();
     }
-    co_await request(std::move(method), std::move(path), wire::encode(json), std::move(idToken));
-}
-
-QCoro::Task<QByteArray> DashboardService::request(QByteArray method, QString path, std::optional<QByteArray> body,
-                                                  QString idToken) {
-    const QUrl url(baseURL_ + path, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) {
-        throw Failure::http(0);
-    }
-    QNetworkRequest request(url);
-    request.setTransferTimeout(int(requestTimeout.count()));
-    // The id token travels as a header: a redirect may only stay on the service's own origin.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    request.setRawHeader("Authorization",
-                         QByteArrayLiteral("Bearer ") + ReplyOwner::checkedHeaderValue(idToken, "Authorization"));
-    request.setRawHeader("User-Agent", AppIdentity::userAgent().toUtf8());
-    QNetworkReply *reply = nullptr;
-    if (body) {
-        request.setRawHeader("Content-Type", "application/json");
-        reply = session_->sendCustomRequest(request, method, *body);
-    } else {
-        reply = session_->get(request);
-    }
-    // Nothing of the service is touched after this wait: destroying it ends the wait.
-    const ReplyOwner::Answer answer = co_await replies_->answer(reply, {requestTimeout});
-    if (!answer.http) {
-        throw Failure::http(0);
-    }
-    if (answer.status == 401 || answer.status == 403) {
-        throw Failure::unauthorized();
-    }
-    if (answer.status < 200 || answer.status > 299) {
-        throw Failure::http(answer.status);
-    }
-    co_return answer.body;
+    co_await client_.request(std::move(method), std::move(path), wire::encode(json), std::move(idToken));
 }
 
 } // namespace tarnwick

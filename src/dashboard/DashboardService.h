@@ -4,6 +4,7 @@
 #include "dashboard/DashboardToday.h"
 #include "saver/SevenDayBurn.h"
 #include "service/KeychainService.h"
+#include "service/SignedInClient.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -25,7 +26,6 @@ namespace tarnwick {
 
 class AuthService;
 class DebugLog;
-class ReplyOwner;
 
 namespace platform {
 class Clock;
@@ -77,30 +77,8 @@ public:
         DashboardRace race_; // empty unless ready
     };
 
-    // The failure of a request that got an answer: `http` with its status (0 when the answer was not HTTP or no URL
-    // could be formed), or `unauthorized` (401 or 403). Its what() is the log lines' description.
-    class Failure : public std::exception {
-    public:
-        enum class Kind { http, unauthorized };
-
-        static Failure http(int status) { return Failure(Kind::http, status); }
-        static Failure unauthorized() { return Failure(Kind::unauthorized, 0); }
-
-        Kind kind() const { return kind_; }
-        int status() const { return status_; }
-        // "HTTP " and the status, or "unauthorized".
-        QString userText() const;
-        const char *what() const noexcept override { return what_.c_str(); }
-
-        bool operator==(const Failure &other) const { return kind_ == other.kind_ && status_ == other.status_; }
-
-    private:
-        Failure(Kind kind, int status);
-
-        Kind kind_;
-        int status_;
-        std::string what_;
-    };
+    // The failure of a request that got an answer: `http` with its status, or `unauthorized` (401 or 403).
+    using Failure = SignedInClient::Failure;
 
     // `auth` refreshes the session after an unauthorized answer and must outlive the service; `session` sends every
     // request (sharedNetworkAccessManager() when null); the base URL is the service API's, without a trailing slash.
@@ -166,7 +144,6 @@ private:
     template <typename T, typename Decode> QCoro::Task<Part<T>> fetchPart(QString path, QString idToken, Decode decode);
     QCoro::Task<QByteArray> get(QString path, QString idToken);
     QCoro::Task<void> send(QByteArray method, QString path, QMap<QString, QString> body, QString idToken);
-    QCoro::Task<QByteArray> request(QByteArray method, QString path, std::optional<QByteArray> body, QString idToken);
 
     // Whether an operation resuming after a wait must stop: the service is gone or going.
     static bool gone(const QPointer<DashboardService> &self);
@@ -180,8 +157,6 @@ private:
 
     KeychainService keychain_;
     QPointer<AuthService> auth_;
-    QNetworkAccessManager *session_;
-    QString baseURL_;
     platform::Clock &clock_;
     QPointer<DebugLog> log_;
 
@@ -198,8 +173,7 @@ private:
     std::optional<std::chrono::nanoseconds> lastFetch_;   // on the clock's boot time
     bool fetching_ = false;
     QSet<QString> racesInFlight_;
-    bool destroying_ = false;
-    std::unique_ptr<ReplyOwner> replies_;
+    SignedInClient client_;
 };
 
 } // namespace tarnwick

@@ -1,19 +1,10 @@
 #include "inbox/InboxService.h"
 
-#include "app/AppIdentity.h"
 #include "service/AuthError.h"
 #include "service/AuthService.h"
 #include "service/DebugLog.h"
 #include "service/ErrorText.h"
-#include "service/NetworkSession.h"
-#include "service/ReplyOwner.h"
-#include "service/ServiceConfig.h"
 #include "service/SessionFetch.h"
-
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QUrl>
 
 #include <utility>
 
@@ -38,28 +29,16 @@ bool isUnauthorized(const std::exception_ptr &error) {
 
 } // namespace
 
-InboxService::Failure::Failure(Kind kind, int status)
-    : kind_(kind)
-    , status_(status)
-    , what_(kind == Kind::unauthorized ? std::string("unauthorized") : "HTTP " + std::to_string(status)) {}
-
 InboxService::InboxService(KeychainService keychain, AuthService *auth, QNetworkAccessManager *session, QString baseURL,
                            QObject *parent)
     : QObject(parent)
     , keychain_(std::move(keychain))
     , auth_(auth)
-    , session_(session != nullptr ? session : sharedNetworkAccessManager())
-    , baseURL_(baseURL.isEmpty() ? ServiceConfig::apiBaseURL() : std::move(baseURL))
-    , replies_(std::make_unique<ReplyOwner>()) {
-    while (baseURL_.endsWith(QLatin1Char('/'))) {
-        baseURL_.chop(1);
-    }
-}
+    , client_(session, std::move(baseURL), requestTimeout) {}
 
-// A refresh waiting on a reply resumes while the reply is aborted here; destroying_ tells it to stop at once.
+// A refresh waiting on a reply resumes while the reply is aborted here, and stops at once.
 InboxService::~InboxService() {
-    destroying_ = true;
-    replies_.reset();
+    client_.close();
 }
 
 void InboxService::setDebugLog(DebugLog &log) {
@@ -71,7 +50,7 @@ DebugLog &InboxService::log() const {
 }
 
 bool InboxService::gone(const QPointer<InboxService> &self) {
-    return !self || self->destroying_;
+    return SignedInClient::gone(self, &InboxService::client_);
 }
 
 void InboxService::setItems(std::vector<InboxItem> items) {
@@ -172,7 +151,7 @@ QCoro::Task<std::vector<InboxItem>> InboxService::fetchNotifications(bool wanted
         co_return std::vector<InboxItem>{};
     }
     const QByteArray body =
-        co_await get(QStringLiteral("/v1/notifications?unread=true&limit=") + QString::number(limit), idToken);
+        co_await client_.get(QStringLiteral("/v1/notifications?unread=true&limit=") + QString::number(limit), idToken);
     co_return InboxItem::items(NotificationListResponse::decode(body));
 }
 
@@ -180,33 +159,8 @@ QCoro::Task<std::vector<InboxItem>> InboxService::fetchThreads(qint64 messages, 
     if (messages <= 0) {
         co_return std::vector<InboxItem>{};
     }
-    const QByteArray body = co_await get(QStringLiteral("/v1/messages/threads"), idToken);
+    const QByteArray body = co_await client_.get(QStringLiteral("/v1/messages/threads"), idToken);
     co_return InboxItem::threadItems(MessageThreadsResponse::decode(body));
-}
-
-QCoro::Task<QByteArray> InboxService::get(QString path, QString idToken) {
-    const QUrl url(baseURL_ + path, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty() || !session_) {
-        throw Failure::http(0);
-    }
-    QNetworkRequest request(url);
-    request.setTransferTimeout(int(requestTimeout.count()));
-    // The id token travels as a header: a redirect may only stay on the service's own origin.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    request.setRawHeader("Authorization",
-                         QByteArrayLiteral("Bearer ") + ReplyOwner::checkedHeaderValue(idToken, "Authorization"));
-    request.setRawHeader("User-Agent", AppIdentity::userAgent().toUtf8());
-    const ReplyOwner::Answer answer = co_await replies_->answer(session_->get(request), {requestTimeout});
-    if (!answer.http) {
-        throw Failure::http(0);
-    }
-    if (answer.status == 401 || answer.status == 403) {
-        throw Failure::unauthorized();
-    }
-    if (answer.status < 200 || answer.status > 299) {
-        throw Failure::http(answer.status);
-    }
-    co_return answer.body;
 }
 
 } // namespace tarnwick

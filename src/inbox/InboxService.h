@@ -2,6 +2,7 @@
 
 #include "inbox/InboxItem.h"
 #include "service/KeychainService.h"
+#include "service/SignedInClient.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -23,7 +24,6 @@ namespace tarnwick {
 
 class AuthService;
 class DebugLog;
-class ReplyOwner;
 
 // The short list of what is new for the signed-in user: at most four items drawn from the unread
 // notifications and the unread message threads, messages first, each kind newest first. It does not poll: the
@@ -49,26 +49,8 @@ public:
         bool operator==(const Counts &) const = default;
     };
 
-    // A read that got an answer but no list: `http` with its status (0 when the answer was not HTTP or no URL
-    // could be formed), or `unauthorized` (401 or 403). what() is "HTTP <status>" or "unauthorized".
-    class Failure : public std::exception {
-    public:
-        enum class Kind { http, unauthorized };
-
-        static Failure http(int status) { return Failure(Kind::http, status); }
-        static Failure unauthorized() { return Failure(Kind::unauthorized, 0); }
-
-        Kind kind() const { return kind_; }
-        int status() const { return status_; }
-        const char *what() const noexcept override { return what_.c_str(); }
-
-    private:
-        Failure(Kind kind, int status);
-
-        Kind kind_;
-        int status_;
-        std::string what_;
-    };
+    // A read that got an answer but no list: `http` with its status, or `unauthorized` (401 or 403).
+    using Failure = SignedInClient::Failure;
 
     // `auth` refreshes the session (none: a refused token ends the read) and must outlive the service;
     // `session` carries the requests (sharedNetworkAccessManager() when null); `baseURL` is the service API's
@@ -104,22 +86,18 @@ private:
     QCoro::Task<std::vector<InboxItem>> load(qint64 notifications, qint64 messages, QString idToken);
     QCoro::Task<std::vector<InboxItem>> fetchNotifications(bool wanted, QString idToken);
     QCoro::Task<std::vector<InboxItem>> fetchThreads(qint64 messages, QString idToken);
-    QCoro::Task<QByteArray> get(QString path, QString idToken);
     void setItems(std::vector<InboxItem> items);
     DebugLog &log() const;
     static bool gone(const QPointer<InboxService> &self);
 
     KeychainService keychain_;
     QPointer<AuthService> auth_;
-    QPointer<QNetworkAccessManager> session_;
-    QString baseURL_;
     DebugLog *log_ = nullptr;
     std::vector<InboxItem> items_;
     bool reading_ = false;
     std::optional<QDateTime> lastRead_;
     std::optional<Counts> lastCounts_;
-    bool destroying_ = false;
-    std::unique_ptr<ReplyOwner> replies_;
+    SignedInClient client_;
 };
 
 } // namespace tarnwick

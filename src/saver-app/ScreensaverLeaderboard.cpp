@@ -1,21 +1,12 @@
 #include "saver-app/ScreensaverLeaderboard.h"
 
-#include "app/AppIdentity.h"
 #include "platform/Clock.h"
 #include "service/AuthError.h"
 #include "service/AuthService.h"
 #include "service/DebugLog.h"
 #include "service/ErrorText.h"
-#include "service/NetworkSession.h"
-#include "service/ReplyOwner.h"
-#include "service/ServiceConfig.h"
 #include "service/SessionFetch.h"
 #include "service/WireJson.h"
-
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QUrl>
 
 #include <utility>
 #include <vector>
@@ -81,30 +72,18 @@ void from_json(const wire::Json &json, DailyResponse &response) {
 
 } // namespace
 
-ScreensaverLeaderboard::LeaderboardError::LeaderboardError(Kind kind, int status)
-    : kind_(kind)
-    , status_(status)
-    , what_(kind == Kind::unauthorized ? std::string("unauthorized") : "HTTP " + std::to_string(status)) {}
-
 ScreensaverLeaderboard::ScreensaverLeaderboard(KeychainService keychain, AuthService &auth,
                                                QNetworkAccessManager *session, QString baseURL, platform::Clock *clock,
                                                QObject *parent)
     : QObject(parent)
     , keychain_(std::move(keychain))
     , auth_(&auth)
-    , session_(session != nullptr ? session : sharedNetworkAccessManager())
-    , baseURL_(baseURL.isEmpty() ? ServiceConfig::apiBaseURL() : std::move(baseURL))
     , clock_(clock != nullptr ? *clock : platform::Clock::system())
-    , replies_(std::make_unique<ReplyOwner>()) {
-    while (baseURL_.endsWith(QLatin1Char('/'))) {
-        baseURL_.chop(1);
-    }
-}
+    , client_(session, std::move(baseURL), requestTimeout) {}
 
-// A refresh waiting on a reply resumes while the reply is aborted here; destroying_ tells it to stop at once.
+// A refresh waiting on a reply resumes while the reply is aborted here, and stops at once.
 ScreensaverLeaderboard::~ScreensaverLeaderboard() {
-    destroying_ = true;
-    replies_.reset();
+    client_.close();
 }
 
 void ScreensaverLeaderboard::setDebugLog(DebugLog &log) {
@@ -116,7 +95,7 @@ DebugLog &ScreensaverLeaderboard::log() const {
 }
 
 bool ScreensaverLeaderboard::gone(const QPointer<ScreensaverLeaderboard> &self) {
-    return !self || self->destroying_;
+    return SignedInClient::gone(self, &ScreensaverLeaderboard::client_);
 }
 
 QString ScreensaverLeaderboard::describe(const std::exception_ptr &error) {
@@ -163,33 +142,13 @@ QCoro::Task<std::optional<ScreensaverSnapshot::Leaderboard>> ScreensaverLeaderbo
 }
 
 QCoro::Task<ScreensaverSnapshot::Leaderboard> ScreensaverLeaderboard::fetch(QString token) {
-    const QUrl url(baseURL_ + QStringLiteral("/v1/leaderboard/daily?metric=lines_net"), QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) {
-        throw LeaderboardError::http(0);
-    }
-    QNetworkRequest request(url);
-    request.setTransferTimeout(int(requestTimeout.count()));
-    // The id token travels as a header: a redirect may only stay on the service's own origin.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    request.setRawHeader("Authorization",
-                         QByteArrayLiteral("Bearer ") + ReplyOwner::checkedHeaderValue(token, "Authorization"));
-    request.setRawHeader("User-Agent", AppIdentity::userAgent().toUtf8());
     const QPointer<ScreensaverLeaderboard> self(this);
     // Nothing of the fetcher is touched after this wait but the clock, which outlives it.
-    const ReplyOwner::Answer answer = co_await replies_->answer(session_->get(request), {requestTimeout});
-    if (!answer.http) {
-        throw LeaderboardError::http(0);
-    }
-    if (answer.status == 401 || answer.status == 403) {
-        throw LeaderboardError::unauthorized();
-    }
-    if (answer.status < 200 || answer.status > 299) {
-        throw LeaderboardError::http(answer.status);
-    }
+    const QByteArray body = co_await client_.get(QStringLiteral("/v1/leaderboard/daily?metric=lines_net"), token);
     if (gone(self)) {
         throw LeaderboardError::http(0);
     }
-    co_return decode(answer.body, clock_.now());
+    co_return decode(body, clock_.now());
 }
 
 ScreensaverSnapshot::Leaderboard ScreensaverLeaderboard::decode(const QByteArray &bytes, const QDateTime &now) {

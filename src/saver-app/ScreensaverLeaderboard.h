@@ -2,6 +2,7 @@
 
 #include "saver/ScreensaverSnapshot.h"
 #include "service/KeychainService.h"
+#include "service/SignedInClient.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -22,7 +23,6 @@ namespace tarnwick {
 
 class AuthService;
 class DebugLog;
-class ReplyOwner;
 
 namespace platform {
 class Clock;
@@ -42,26 +42,8 @@ public:
     static constexpr std::chrono::seconds minimumInterval{240};
     static constexpr std::chrono::milliseconds requestTimeout{std::chrono::seconds(60)};
 
-    // The failure of a request that got an answer: `http` with its status (0 when the answer was not HTTP or no URL
-    // could be formed) or `unauthorized` (401 or 403). what() is "HTTP <status>" or "unauthorized".
-    class LeaderboardError : public std::exception {
-    public:
-        enum class Kind { http, unauthorized };
-
-        static LeaderboardError http(int status) { return LeaderboardError(Kind::http, status); }
-        static LeaderboardError unauthorized() { return LeaderboardError(Kind::unauthorized, 0); }
-
-        Kind kind() const { return kind_; }
-        int status() const { return status_; }
-        const char *what() const noexcept override { return what_.c_str(); }
-
-    private:
-        LeaderboardError(Kind kind, int status);
-
-        Kind kind_;
-        int status_;
-        std::string what_;
-    };
+    // The failure of a request that got an answer: `http` with its status, or `unauthorized` (401 or 403).
+    using LeaderboardError = SignedInClient::Failure;
 
     // `auth` refreshes the session and must outlive the fetcher; `session` carries the request
     // (sharedNetworkAccessManager() when null); `baseURL` is the service API's (ServiceConfig::apiBaseURL() when
@@ -95,13 +77,10 @@ private:
 
     KeychainService keychain_;
     QPointer<AuthService> auth_;
-    QNetworkAccessManager *session_;
-    QString baseURL_;
     platform::Clock &clock_;
     QPointer<DebugLog> log_;
     std::optional<std::chrono::nanoseconds> lastFetch_;
-    bool destroying_ = false;
-    std::unique_ptr<ReplyOwner> replies_;
+    SignedInClient client_;
 };
 
 } // namespace tarnwick
