@@ -291,6 +291,15 @@ int usage() {
 
 } // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// In the sanitizer build, LeakSanitizer's check as the supervisor exits stops the world with a tracer of its own; a
+// supervisor that exits after its app has gone (a child subreaper holding the run's orphans) was seen never to leave
+// that check, each spinning a core for good. The supervisor keeps no heap worth the check: it is left out here.
+extern "C" const char *__lsan_default_options() {
+    return "detect_leaks=0";
+}
+#endif
+
 int main(int argc, char **argv) {
     if (argc < 7 || std::strcmp(argv[5], "--") != 0 || ::fcntl(statusFd, F_GETFD) < 0) {
         return usage();
