@@ -57,7 +57,7 @@ public:
     void cancelReleaseCheck() override {}
     QString title(const DictationShortcut &shortcut) const override;
 
-    // The shortcuts specification's form of `shortcut` ("CTRL+ALT+k", "LOGO+F5"; a modifier held alone by its
+    // The freedesktop shortcut form of `shortcut` ("CTRL+ALT+k", "LOGO+F5"; a modifier held alone by its
     // keysym name, "Control_R"), its key named as on a US keyboard; empty for a key without a name there.
     static QString preferredTrigger(const DictationShortcut &shortcut);
 

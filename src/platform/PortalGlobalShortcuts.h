@@ -26,7 +26,7 @@ public:
     static QCoro::Task<bool> offered(QDBusConnection bus = QDBusConnection::sessionBus());
 
     // Binds one shortcut under `id` in this object's session (made on first use), suggesting `preferredTrigger`
-    // (the shortcuts specification's form, as "CTRL+SHIFT+D" or "Control_R"). The trigger the desktop describes,
+    // (the freedesktop shortcut form, as "CTRL+SHIFT+D" or "Control_R"). The trigger the desktop describes,
     // which may be empty, or none when the portal refused or did not answer.
     QCoro::Task<std::optional<QString>> bind(QString id, QString description, QString preferredTrigger);
     // Closes the session: no shortcut of it fires any more.
