@@ -14,7 +14,7 @@ struct AppShellEntries {
         registry.registerFeature({
             .key = ShellPlace::settingsKey(),
             .title = QStringLiteral("Settings"),
-            .symbol = QStringLiteral("gearshape"),
+            .glyph = Glyph::symbol("gearshape"),
             .order = 1000,
             .place = SettingsPlace::of(SettingsTab::preferences),
             .pages =

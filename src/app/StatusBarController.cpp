@@ -63,8 +63,12 @@ StatusBarController::~StatusBarController() {
     releaseRows();
 }
 
-void StatusBarController::addDrawnRow(DrawnRow row) {
+bool StatusBarController::addDrawnRow(DrawnRow row) {
+    if (row.glyph.refusesToRegister("The popover's launcher card", QStringLiteral("the row \"%1\"").arg(row.name))) {
+        return false;
+    }
     insertPart(*this, drawnRows_, std::move(row), &StatusBarController::drawnRowsChanged);
+    return true;
 }
 
 std::vector<DrawnRow> StatusBarController::drawnRows() const {

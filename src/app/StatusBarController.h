@@ -200,7 +200,8 @@ public:
         return nullptr;
     }
     // Adds a row the popover's launcher card draws (see DrawnRow): the card shows the drawn rows by their order.
-    void addDrawnRow(DrawnRow row);
+    // False, with a warning, for a row whose icon cannot be drawn (Glyph::fault), which is not added.
+    bool addDrawnRow(DrawnRow row);
     // The drawn rows by their order (ties in the order added); a row whose model went is left out.
     std::vector<DrawnRow> drawnRows() const;
     // Adds a page of the popover after its Code page (see DrawnPage): the popover offers the pages by their order.

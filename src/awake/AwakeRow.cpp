@@ -24,6 +24,7 @@ AwakeRow::AwakeRow(StatusBarController &bar)
                          }});
     bar.addDrawnRow({.name = QStringLiteral("awakeRow"),
                      .order = drawnOrder,
+                     .glyph = LauncherAwakeRow::glyph(),
                      .component = QUrl(QStringLiteral("qrc:/Tarnwick/Popover/LauncherModelRow.qml")),
                      .model = launcherRow_});
 }

@@ -24,7 +24,7 @@ void AwakeShellEntries::registerIn(ShellRegistry &registry) {
     registry.registerFeature({
         .key = key,
         .title = QStringLiteral("Awake"),
-        .symbol = QStringLiteral("moon"),
+        .glyph = Glyph::symbol("moon"),
         .order = 40,
         .place = AwakePlace::of(AwakeView::Page::overview),
         .listed = [](const ShellParts &parts) { return modelOf(parts) != nullptr; },

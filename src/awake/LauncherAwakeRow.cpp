@@ -1,12 +1,9 @@
 #include "awake/LauncherAwakeRow.h"
 
-#include "ui/kit/GlyphPaths.h"
-
 namespace tarnwick {
 
 LauncherRowValues LauncherAwakeRow::values(const AwakeHold &hold, const AwakeHeadline &headline) {
     LauncherRowValues row;
-    row.glyph = QString::fromLatin1(GlyphPaths::moon);
     row.title = title();
     if (hold == AwakeHold::none()) {
         row.fact = QStringLiteral("Off");

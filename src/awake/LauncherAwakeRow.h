@@ -3,6 +3,8 @@
 #include "app/statusbar/LauncherRowModel.h"
 #include "awake/AwakeHold.h"
 #include "awake/AwakeView.h"
+#include "ui/kit/Glyph.h"
+#include "ui/kit/GlyphPaths.h"
 
 #include <QString>
 
@@ -13,6 +15,8 @@ struct LauncherAwakeRow {
     LauncherAwakeRow() = delete;
 
     static QString title() { return QStringLiteral("Awake"); }
+    // The icon it is registered with, a launcher glyph.
+    static Glyph glyph() { return Glyph::line(GlyphPaths::moon, GlyphPaths::launcherBox); }
     static LauncherRowValues values(const AwakeHold &hold, const AwakeHeadline &headline);
 };
 

@@ -11,7 +11,7 @@ namespace tarnwick {
 void CostsSettingsTab::add(SettingsView &view, QObject *pane) {
     view.addTab({.key = CostsSettingsTab::key,
                  .title = QStringLiteral("AWS"),
-                 .glyph = GlyphPaths::cloud,
+                 .glyph = Glyph::twoTone(GlyphPaths::cloud),
                  .shellPageTitle = QStringLiteral("Infra costs"),
                  .page = QUrl(QStringLiteral("qrc:/Tarnwick/Costs/AWSSettingsPane.qml")),
                  .properties = {{QStringLiteral("pane"), QVariant::fromValue(pane)}},

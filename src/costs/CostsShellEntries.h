@@ -9,7 +9,7 @@ namespace tarnwick {
 struct CostsShellEntries {
     static void registerIn(ShellRegistry &registry) {
         registry.registerFeature(SettingsPlace::sidebarEntry(QStringLiteral("aws"), QStringLiteral("Infra costs"),
-                                                             QStringLiteral("dollarsign.circle"), 60,
+                                                             Glyph::symbol("dollarsign.circle"), 60,
                                                              CostsSettingsTab::key));
     }
 };

@@ -4,6 +4,7 @@
 #include "dashboard/DashboardPlace.h"
 #include "dashboard/DashboardService.h"
 #include "dashboard/LauncherLeaderboardModel.h"
+#include "ui/kit/GlyphPaths.h"
 
 #include <QUrl>
 
@@ -29,6 +30,7 @@ DashboardRow::DashboardRow(StatusBarController &bar)
     leaderboard_->setOpen(bar.popoverOpen());
     bar.addDrawnRow({.name = QStringLiteral("leaderboardRow"),
                      .order = drawnOrder,
+                     .glyph = Glyph::line(GlyphPaths::barChart, GlyphPaths::launcherBox),
                      .component = QUrl(QStringLiteral("qrc:/Tarnwick/BoardsRow/LauncherLeaderboardRow.qml")),
                      .model = leaderboard_});
 }

@@ -19,12 +19,12 @@ struct DashboardShellEntries {
         };
         registry.registerFeature({.key = DashboardPlace::dashboardKey(),
                                   .title = QStringLiteral("Dashboard"),
-                                  .symbol = QStringLiteral("chart.bar"),
+                                  .glyph = Glyph::symbol("chart.bar"),
                                   .order = 10,
                                   .place = DashboardPlace::dashboard()});
         registry.registerFeature({.key = DashboardPlace::leaderboardKey(),
                                   .title = QStringLiteral("Leaderboard"),
-                                  .symbol = QStringLiteral("trophy"),
+                                  .glyph = Glyph::symbol("trophy"),
                                   .order = 20,
                                   .place = DashboardPlace::leaderboard()});
         registry.registerPage(

@@ -201,7 +201,6 @@ QVariantMap LauncherLeaderboardModel::texts() {
         {QStringLiteral("close"), QStringLiteral("✕")},
         {QStringLiteral("closeToolTip"), QStringLiteral("Close")},
         {QStringLiteral("closeSpoken"), QStringLiteral("Close reactions")},
-        {QStringLiteral("glyph"), QStringLiteral("M3 13V8M8 13V3M13 13V6")},
     };
 }
 

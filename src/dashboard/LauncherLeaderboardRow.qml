@@ -12,6 +12,8 @@ Item {
     /// The LauncherLeaderboardModel; drawn as the boards' row of the launcher card, the card hands it over as
     /// `rowModel`.
     property var rowModel: null
+    /// The icon before the title, as the row was registered with it.
+    property var glyph: ({})
     property QtObject model: row.rowModel
     readonly property var texts: model ? model.texts : ({})
 
@@ -59,7 +61,7 @@ Item {
                     spacing: 8
                     LauncherGlyph {
                         anchors.verticalCenter: parent.verticalCenter
-                        pathData: row.texts.glyph ?? ""
+                        shape: row.glyph
                         size: 16
                     }
                     Text {

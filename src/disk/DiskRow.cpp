@@ -22,6 +22,7 @@ DiskRow::DiskRow(StatusBarController &bar)
                          }});
     bar.addDrawnRow({.name = QStringLiteral("cleanUpRow"),
                      .order = drawnOrder,
+                     .glyph = LauncherCleanUpRow::glyph(),
                      .component = QUrl(QStringLiteral("qrc:/Tarnwick/Popover/LauncherModelRow.qml")),
                      .model = launcherRow_});
 }

@@ -39,7 +39,7 @@ void DiskShellEntries::registerIn(ShellRegistry &registry) {
     registry.registerFeature({
         .key = key,
         .title = QStringLiteral("Clean up"),
-        .symbol = QStringLiteral("internaldrive"),
+        .glyph = Glyph::symbol("internaldrive"),
         .order = 50,
         .place = DiskPlace::of(DiskView::Page::overview()),
         .pages = [](const ShellParts &) { return walkedPages(); },

@@ -4,7 +4,6 @@
 #include "disk/DiskAccess.h"
 #include "disk/DiskMonitor.h"
 #include "disk/DiskView.h"
-#include "ui/kit/GlyphPaths.h"
 #include "worktrees/WorktreeMonitoring.h"
 
 namespace tarnwick {
@@ -33,7 +32,6 @@ LauncherCleanUpRow::Inputs LauncherCleanUpRow::inputs(const DiskMonitor &monitor
 
 LauncherRowValues LauncherCleanUpRow::values(const Inputs &inputs) {
     LauncherRowValues row;
-    row.glyph = QString::fromLatin1(GlyphPaths::cleanUp);
     row.title = title();
     if (!inputs.hasItems || !inputs.hasSnapshot || !inputs.measured) {
         row.fact = inputs.hasItems && inputs.hasSnapshot ? QStringLiteral("Measuring") : QStringLiteral("Looking");

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/statusbar/LauncherRowModel.h"
+#include "ui/kit/Glyph.h"
+#include "ui/kit/GlyphPaths.h"
 
 #include <QString>
 #include <QStringList>
@@ -23,6 +25,8 @@ struct LauncherCleanUpRow {
     };
 
     static QString title() { return QStringLiteral("Clean up"); }
+    // The icon it is registered with, a launcher glyph.
+    static Glyph glyph() { return Glyph::line(GlyphPaths::cleanUp, GlyphPaths::launcherBox); }
     static QString waitingHelp() {
         return QStringLiteral("See what your coding agents have left on this computer, and clear what is safe");
     }

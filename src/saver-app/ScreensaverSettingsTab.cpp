@@ -12,7 +12,7 @@ namespace tarnwick {
 void ScreensaverSettingsTab::add(SettingsView &view, SettingsScreensaverPage *page) {
     view.addTab({.key = ScreensaverSettingsTab::key,
                  .title = QStringLiteral("Screensaver"),
-                 .glyph = GlyphPaths::monitor,
+                 .glyph = Glyph::twoTone(GlyphPaths::monitor),
                  .shellPageTitle = QStringLiteral("Screensaver"),
                  .page = QUrl(QStringLiteral("qrc:/Tarnwick/SaverApp/ScreensaverPage.qml")),
                  .properties = {{QStringLiteral("view"), QVariant::fromValue<QObject *>(&view)},

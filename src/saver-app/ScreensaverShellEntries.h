@@ -9,7 +9,7 @@ namespace tarnwick {
 struct ScreensaverShellEntries {
     static void registerIn(ShellRegistry &registry) {
         registry.registerFeature(SettingsPlace::sidebarEntry(QStringLiteral("screensaver"),
-                                                             QStringLiteral("Screensaver"), QStringLiteral("display"),
+                                                             QStringLiteral("Screensaver"), Glyph::symbol("display"),
                                                              70, ScreensaverSettingsTab::key));
     }
 };

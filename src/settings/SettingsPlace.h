@@ -17,12 +17,12 @@ struct SettingsPlace {
         return raw ? std::optional<SettingsTab>(SettingsTab(*raw)) : std::nullopt;
     }
     // The sidebar entry of a feature whose page is one settings tab: its row opens the tab, which stands under it.
-    static ShellRegistry::Feature sidebarEntry(QString key, QString title, QString symbol, int order,
+    static ShellRegistry::Feature sidebarEntry(QString key, QString title, Glyph glyph, int order,
                                                const SettingsTab &tab) {
         const ShellPlace place = of(tab);
         return {.key = std::move(key),
                 .title = std::move(title),
-                .symbol = std::move(symbol),
+                .glyph = std::move(glyph),
                 .order = order,
                 .place = place,
                 .claims = [place](const ShellPlace &other) { return other == place; }};

@@ -82,35 +82,35 @@ void SettingsView::addOwnTabs() {
     // reached from About, whose page, like theirs, starts below a margin of its own.
     addTab({.key = SettingsTab::preferences,
             .title = QStringLiteral("Preferences"),
-            .glyph = GlyphPaths::sliders,
+            .glyph = Glyph::twoTone(GlyphPaths::sliders),
             .shellPageTitle = QStringLiteral("General"),
             .page = settingsPage(QStringLiteral("GeneralPage")),
             .properties = view,
             .order = 10});
     addTab({.key = SettingsTab::notifications,
             .title = QStringLiteral("Notifications"),
-            .glyph = GlyphPaths::bellBadge,
+            .glyph = Glyph::twoTone(GlyphPaths::bellBadge),
             .shellPageTitle = QStringLiteral("Notifications"),
             .page = settingsPage(QStringLiteral("NotificationsPage")),
             .properties = view,
             .order = 20});
     addTab({.key = SettingsTab::tools,
             .title = QStringLiteral("Tools"),
-            .glyph = GlyphPaths::terminal,
+            .glyph = Glyph::twoTone(GlyphPaths::terminal),
             .shellPageTitle = QStringLiteral("Tools"),
             .page = settingsPage(QStringLiteral("ToolsPage")),
             .properties = view,
             .order = 40});
     addTab({.key = SettingsTab::account,
             .title = QStringLiteral("Account"),
-            .glyph = GlyphPaths::person,
+            .glyph = Glyph::twoTone(GlyphPaths::person),
             .shellPageTitle = QStringLiteral("Account"),
             .page = settingsPage(QStringLiteral("AccountPage")),
             .properties = view,
             .order = 60});
     addTab({.key = SettingsTab::diagnostics,
             .title = QStringLiteral("Diagnostics"),
-            .glyph = GlyphPaths::heartPulse,
+            .glyph = Glyph::twoTone(GlyphPaths::heartPulse),
             .inTabBar = false,
             .page = settingsPage(QStringLiteral("DiagnosticsTabPage")),
             .properties = view,
@@ -119,7 +119,7 @@ void SettingsView::addOwnTabs() {
             .pageAreaOffset = 30});
     addTab({.key = SettingsTab::logs,
             .title = QStringLiteral("Logs"),
-            .glyph = GlyphPaths::document,
+            .glyph = Glyph::twoTone(GlyphPaths::document),
             .inTabBar = false,
             .page = settingsPage(QStringLiteral("LogsTabPage")),
             .properties = view,
@@ -128,7 +128,7 @@ void SettingsView::addOwnTabs() {
             .pageAreaOffset = 30});
     addTab({.key = SettingsTab::about,
             .title = QStringLiteral("About"),
-            .glyph = GlyphPaths::info,
+            .glyph = Glyph::twoTone(GlyphPaths::info),
             .page = settingsPage(QStringLiteral("AboutPage")),
             .properties = view,
             .order = 100,
@@ -157,11 +157,15 @@ QStringList SettingsView::tabs() const {
     return names;
 }
 
-void SettingsView::addTab(Tab tab) {
+bool SettingsView::addTab(Tab tab) {
+    if (tab.glyph.refusesToRegister("The settings view", QStringLiteral("the tab \"%1\"").arg(tab.key.rawValue()))) {
+        return false;
+    }
     std::erase_if(tabs_, [&](const Tab &existing) { return existing.key == tab.key; });
     insertInOrder(tabs_, std::move(tab), [](const Tab &each) { return each.order; });
     emit tabsChanged();
     emit tabChanged();
+    return true;
 }
 
 SettingsAlertSwitch::SettingsAlertSwitch(Entry entry, platform::Preferences &preferences, QObject *parent)

@@ -7,7 +7,7 @@
 #include "settings/SettingsPageState.h"
 #include "settings/SettingsRouter.h"
 #include "settings/SettingsTab.h"
-#include "ui/kit/AccentGlyph.h"
+#include "ui/kit/Glyph.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -90,7 +90,7 @@ class SettingsView : public QObject {
     // Every tab's raw value, in order, the app's own and those the features added: one page layer each.
     Q_PROPERTY(QStringList tabs READ tabs NOTIFY tabsChanged)
     // One map per tab of the tab bar, in order: "name" (raw value), "title", "digit" (of its Ctrl+digit shortcut,
-    // 0 for none), "toolTip" and "icon" (the AccentGlyph shape).
+    // 0 for none), "toolTip" and "icon" (its icon, as AccentGlyph draws it).
     Q_PROPERTY(QVariantList tabBarTabs READ tabBarTabs NOTIFY tabsChanged)
     Q_PROPERTY(QString heading READ heading NOTIFY tabChanged)
     Q_PROPERTY(bool hasHeading READ hasHeading NOTIFY tabChanged)
@@ -147,8 +147,8 @@ public:
         SettingsTab key;
         // As the tab bar shows it.
         QString title;
-        // The tab bar's two-tone icon.
-        AccentGlyph::Geometry glyph = {};
+        // The tab bar's icon (a two-tone one, Glyph::twoTone, as the app's own tabs have).
+        Glyph glyph = {};
         // The heading above its page in the shell window; none when the page carries its own.
         std::optional<QString> shellPageTitle = std::nullopt;
         // Whether it has a button in the tab bar; the first nine there are reached by Ctrl+1 to Ctrl+9.
@@ -213,8 +213,9 @@ public:
     bool hasVisited(const QString &tab) const { return visited_.contains(tab); }
     QStringList tabs() const;
     // Adds a tab, in its order (a later one with the same key replaces it). The view adds the app's own as it is
-    // made; the features add theirs in their addSettings.
-    void addTab(Tab tab);
+    // made; the features add theirs in their addSettings. False, with a warning, for a tab whose icon cannot be
+    // drawn (Glyph::fault), which is not added.
+    bool addTab(Tab tab);
     // The tab of that key; null for none.
     const Tab *tab(const SettingsTab &key) const;
     // Adds a feature's switch to the Notifications page's alerts, or one of the General page's sections, in its

@@ -13,7 +13,7 @@ void SoundsSettingsTab::add(SettingsView &view, SoundsPane *pane) {
     // The page fills its frame to the edges and carries its own heading.
     view.addTab({.key = SoundsSettingsTab::key,
                  .title = QStringLiteral("Sounds"),
-                 .glyph = GlyphPaths::speaker,
+                 .glyph = Glyph::twoTone(GlyphPaths::speaker),
                  .page = QUrl(QStringLiteral("qrc:/Tarnwick/Sounds/SoundsPage.qml")),
                  .properties = {{QStringLiteral("pane"), QVariant::fromValue<QObject *>(pane)}},
                  .toldWhenCurrent = true,

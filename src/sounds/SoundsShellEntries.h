@@ -9,7 +9,7 @@ namespace tarnwick {
 struct SoundsShellEntries {
     static void registerIn(ShellRegistry &registry) {
         registry.registerFeature(SettingsPlace::sidebarEntry(QStringLiteral("sounds"), QStringLiteral("Sounds"),
-                                                             QStringLiteral("speaker.wave.2"), 80,
+                                                             Glyph::symbol("speaker.wave.2"), 80,
                                                              SoundsSettingsTab::key));
     }
 };

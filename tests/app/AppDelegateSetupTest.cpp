@@ -242,7 +242,7 @@ TEST_F(AppDelegateSetupTest, TheFeaturesTabsStandAmongTheSettingsOwn) {
                   test.shellTitle ? std::optional<QString>(QString::fromUtf8(test.shellTitle)) : std::nullopt);
         EXPECT_EQ(view->shortcutDigit(test.tab), test.digit > 0 ? std::optional<int>(test.digit) : std::nullopt);
         EXPECT_FALSE(tab->page.isEmpty());
-        outlines.insert(QString::fromLatin1(tab->glyph.outline));
+        outlines.insert(tab->glyph.outline());
     }
     EXPECT_EQ(view->tabs(), order);
     EXPECT_EQ(outlines.size(), 10);

@@ -14,6 +14,7 @@
 
 #include "FeatureRows.h"
 #include "QtMessageGuard.h"
+#include "RefusedGlyphs.h"
 #include "RunTask.h"
 #include "ScopedEnvironment.h"
 #include "TempHome.h"
@@ -375,6 +376,39 @@ TEST_F(StatusBarControllerTest, FeatureActionsAreRefusedWithAWrongPayloadOrATake
     EXPECT_FALSE(bar->addAction(&owner, {QString(), false, false, nothing}));
     EXPECT_FALSE(bar->addAction(nullptr, {QStringLiteral("mine"), false, false, nothing}));
     EXPECT_TRUE(bar->addAction(&owner, {QStringLiteral("mine"), false, false, nothing}));
+}
+
+// A drawn row whose icon the launcher card cannot draw is refused as it is added, with a warning, never drawn
+// as a blank; the rows already there stay.
+TEST_F(StatusBarControllerTest, ADrawnRowWhoseIconCannotBeDrawnIsRefused) {
+    QObject model;
+    const auto names = [this] {
+        QStringList list;
+        for (const tarnwick::DrawnRow &row : bar->drawnRows()) {
+            list << row.name;
+        }
+        return list;
+    };
+    const QStringList before = names();
+    for (const tarnwick::test::RefusedGlyph &c : tarnwick::test::refusedGlyphs()) {
+        SCOPED_TRACE(c.name);
+        const tarnwick::test::ScopedQtMessageAllowance warning(
+            QStringLiteral("^The popover's launcher card refuses the row \"brokenRow\": ") +
+            QRegularExpression::escape(QString::fromUtf8(c.fault)));
+        EXPECT_FALSE(bar->addDrawnRow({.name = QStringLiteral("brokenRow"),
+                                       .order = 5,
+                                       .glyph = c.glyph,
+                                       .component = QUrl(QStringLiteral("qrc:/Tarnwick/Popover/LauncherModelRow.qml")),
+                                       .model = &model}));
+        EXPECT_EQ(warning.matched(), 1);
+        EXPECT_EQ(names(), before);
+    }
+    EXPECT_TRUE(bar->addDrawnRow({.name = QStringLiteral("wholeRow"),
+                                  .order = 5,
+                                  .glyph = tarnwick::Glyph::symbol("trophy"),
+                                  .component = QUrl(QStringLiteral("qrc:/Tarnwick/Popover/LauncherModelRow.qml")),
+                                  .model = &model}));
+    EXPECT_TRUE(names().contains(QStringLiteral("wholeRow")));
 }
 
 TEST_F(StatusBarControllerTest, ActionsWithoutHooksOnlyCloseThePopover) {

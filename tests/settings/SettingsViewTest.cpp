@@ -13,6 +13,8 @@
 #include "ui/shell/ShellPlace.h"
 
 #include "../sounds/QuietSoundsTab.h"
+#include "QtMessageGuard.h"
+#include "RefusedGlyphs.h"
 #include "RunTask.h"
 #include "sounds/SoundsSettingsTab.h"
 
@@ -223,7 +225,7 @@ TEST(SettingsView, TheAppsOwnTabsAreTheFirstEntriesOfTheTable) {
                   test.shellTitle ? std::optional<QString>(QString::fromUtf8(test.shellTitle)) : std::nullopt);
         EXPECT_EQ(view.shortcutDigit(test.tab), test.digit > 0 ? std::optional<int>(test.digit) : std::nullopt);
         EXPECT_EQ(tab->inTabBar, test.digit > 0);
-        EXPECT_EQ(QString::fromLatin1(tab->glyph.outline), QString::fromLatin1(test.glyph->outline));
+        EXPECT_EQ(tab->glyph, tarnwick::Glyph::twoTone(*test.glyph));
         EXPECT_EQ(view.tabToolTip(test.tab.rawValue()),
                   test.digit > 0 ? QStringLiteral("%1 (Ctrl+%2)").arg(QString::fromUtf8(test.title)).arg(test.digit)
                                  : QString::fromUtf8(test.title));
@@ -248,7 +250,7 @@ TEST(SettingsView, AddedTabsTakeTheirPlaceInTheOrderTheTabBarAndItsDigits) {
     const auto add = [&](const char *key, int order, bool inTabBar = true) {
         view.addTab({.key = SettingsTab(QString::fromLatin1(key)),
                      .title = QString::fromLatin1(key).toUpper(),
-                     .glyph = tarnwick::GlyphPaths::cloud,
+                     .glyph = tarnwick::Glyph::twoTone(tarnwick::GlyphPaths::cloud),
                      .inTabBar = inTabBar,
                      .order = order});
     };
@@ -291,12 +293,32 @@ TEST(SettingsView, AddedTabsTakeTheirPlaceInTheOrderTheTabBarAndItsDigits) {
 }
 
 // The tab bar lists the view's tabs, a feature's among them, and its Ctrl+digit reaches it.
+// A tab whose icon the settings cannot draw is refused as it is added, with a warning; a tab of that key already
+// there stays as it was.
+TEST(SettingsView, ATabWhoseIconCannotBeDrawnIsRefused) {
+    Harness h;
+    SettingsView &view = h.make();
+    const QStringList before = view.tabs();
+    for (const tarnwick::test::RefusedGlyph &c : tarnwick::test::refusedGlyphs()) {
+        SCOPED_TRACE(c.name);
+        for (const SettingsTab &key : {SettingsTab(QStringLiteral("broken")), SettingsTab::about}) {
+            const ScopedQtMessageAllowance warning(QStringLiteral("^The settings view refuses the tab \"") +
+                                                   key.rawValue() + QStringLiteral("\": ") +
+                                                   QRegularExpression::escape(QString::fromUtf8(c.fault)));
+            EXPECT_FALSE(view.addTab({.key = key, .title = QStringLiteral("Broken"), .glyph = c.glyph, .order = 25}));
+            EXPECT_EQ(warning.matched(), 1);
+            EXPECT_EQ(view.tabs(), before);
+            EXPECT_EQ(view.tabTitle(SettingsTab::about.rawValue()), QStringLiteral("About"));
+        }
+    }
+}
+
 TEST(SettingsView, TheTabBarListsAnAddedTabAndItsShortcutReachesIt) {
     Harness h;
     SettingsView &view = h.make();
     view.addTab({.key = SettingsTab(QStringLiteral("counter")),
                  .title = QStringLiteral("Counter"),
-                 .glyph = tarnwick::GlyphPaths::cloud,
+                 .glyph = tarnwick::Glyph::twoTone(tarnwick::GlyphPaths::cloud),
                  .order = 25});
     QmlTestEngine qml;
     auto *root = qobject_cast<QQuickItem *>(qml.createFromText(R"(
@@ -624,9 +646,13 @@ TEST_P(SettingsViewPages, HeadingsOffsetsAndTheWayBackToAbout) {
     // A feature's tab with a heading and one whose page carries its own.
     view.addTab({.key = SettingsTab(QStringLiteral("headed")),
                  .title = QStringLiteral("Headed"),
+                 .glyph = tarnwick::Glyph::twoTone(tarnwick::GlyphPaths::info),
                  .shellPageTitle = QStringLiteral("A heading"),
                  .order = 55});
-    view.addTab({.key = SettingsTab(QStringLiteral("bare")), .title = QStringLiteral("Bare"), .order = 75});
+    view.addTab({.key = SettingsTab(QStringLiteral("bare")),
+                 .title = QStringLiteral("Bare"),
+                 .glyph = tarnwick::Glyph::twoTone(tarnwick::GlyphPaths::info),
+                 .order = 75});
     const std::pair<SettingsTab, QString> headings[] = {
         {SettingsTab::preferences, "General"},
         {SettingsTab::notifications, "Notifications"},
@@ -1368,7 +1394,7 @@ Item {
     counter.setObjectName(QStringLiteral("sheep"));
     view.addTab({.key = SettingsTab(QStringLiteral("counter")),
                  .title = QStringLiteral("Counter"),
-                 .glyph = tarnwick::GlyphPaths::info,
+                 .glyph = tarnwick::Glyph::twoTone(tarnwick::GlyphPaths::info),
                  .shellPageTitle = QStringLiteral("Counting"),
                  .inTabBar = false,
                  .page = QUrl::fromLocalFile(file.fileName()),

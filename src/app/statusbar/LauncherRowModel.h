@@ -7,10 +7,9 @@
 
 namespace tarnwick {
 
-// What one launcher row of the popover's card shows: LauncherRow's glyph, title, fact, hot and loading looks and
-// its tooltip.
+// What one launcher row of the popover's card shows: LauncherRow's title, fact, hot and loading looks and its
+// tooltip (its icon is the one its drawn row was registered with).
 struct LauncherRowValues {
-    QString glyph;
     QString title;
     QString fact;
     bool hot = false;
@@ -24,7 +23,6 @@ struct LauncherRowValues {
 // does; a feature's drawn row (DrawnRow) of the launcher card. `changed` is emitted only when a value differs.
 class LauncherRowModel : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QString glyph READ glyph NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString fact READ fact NOTIFY changed)
     Q_PROPERTY(bool hot READ hot NOTIFY changed)
@@ -38,7 +36,6 @@ public:
     const LauncherRowValues &values() const { return values_; }
     void setValues(LauncherRowValues values);
 
-    QString glyph() const { return values_.glyph; }
     QString title() const { return values_.title; }
     QString fact() const { return values_.fact; }
     bool hot() const { return values_.hot; }

@@ -34,6 +34,7 @@ CrewRow::CrewRow(StatusBarController &bar)
     addActions();
     bar.addDrawnRow({.name = QStringLiteral("crewRow"),
                      .order = drawnOrder,
+                     .glyph = LauncherCrewRow::glyph(),
                      .component = QUrl(QStringLiteral("qrc:/Tarnwick/Popover/LauncherModelRow.qml")),
                      .model = launcherRow_});
     page_ = new AgentsPageModel(*this);

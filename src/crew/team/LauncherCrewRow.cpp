@@ -1,7 +1,6 @@
 #include "crew/team/LauncherCrewRow.h"
 
 #include "crew/engine/CrewCalendar.h"
-#include "ui/kit/GlyphPaths.h"
 
 namespace tarnwick {
 
@@ -55,7 +54,6 @@ QString LauncherCrewRow::helpLine(const CrewAttention &item) {
 
 LauncherRowValues LauncherCrewRow::values(const Inputs &inputs) {
     LauncherRowValues row;
-    row.glyph = QString::fromLatin1(GlyphPaths::agents);
     row.title = title();
     row.hot = !inputs.attention.isEmpty();
     row.help = inputs.attention.isEmpty() ? QStringLiteral("Open Agents") : helpLine(inputs.attention.first());

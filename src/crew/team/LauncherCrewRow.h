@@ -5,6 +5,8 @@
 #include "crew/engine/CrewCalendarFile.h"
 #include "crew/engine/CrewReport.h"
 #include "crew/team/TeamSnapshot.h"
+#include "ui/kit/Glyph.h"
+#include "ui/kit/GlyphPaths.h"
 
 #include <QList>
 #include <QString>
@@ -25,6 +27,8 @@ struct LauncherCrewRow {
     };
 
     static QString title() { return QStringLiteral("Agents"); }
+    // The icon it is registered with, a launcher glyph.
+    static Glyph glyph() { return Glyph::line(GlyphPaths::agents, GlyphPaths::launcherBox); }
     // The members of the snapshot and the user, or 0 without a snapshot or without members.
     static int crewSize(const std::optional<TeamSnapshot> &snapshot);
     // Every scheduled occurrence of the day that holds `now`, whatever became of it. One instant picks the

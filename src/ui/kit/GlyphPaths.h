@@ -36,6 +36,7 @@ struct GlyphPaths {
         "4 4.5ZM17 8.5h3A1.5 1.5 0 0 1 21.5 10v5a1.5 1.5 0 0 1-1.5 1.5h-1.5V19l-3-2.5H12A1.5 1.5 0 0 1 10.5 15v-.5";
 
     // Launcher glyphs, 16-unit box.
+    static constexpr int launcherBox = 16;
     // A drive: a rounded box with a short line inside.
     static constexpr const char *cleanUp =
         "M4 4h8a2 2 0 0 1 2 2v4a2 2 0 0 1-2 2H4a2 2 0 0 1-2-2V6a2 2 0 0 1 2-2ZM5 9.5h3";

@@ -2,14 +2,13 @@ import Tarnwick.Popover
 import QtQuick
 
 // A launcher row drawn from a feature's row model (a LauncherRowModel): its values, and its click handed back to
-// the model.
+// the model; its icon (`glyph`) is the one its drawn row was registered with.
 LauncherRow {
     id: row
 
     /// What the row shows; the launcher card hands it over as it makes the row.
     property var rowModel
 
-    glyph: rowModel ? rowModel.glyph : ""
     title: rowModel ? rowModel.title : ""
     fact: rowModel ? rowModel.fact : ""
     hot: !!rowModel && rowModel.hot

@@ -9,14 +9,14 @@ import QtQuick.Layouts
 // one line and end in an ellipsis. Texts are shown as plain text.
 //
 //     LauncherRow {
-//         glyph: Glyphs.moon; title: "Awake"; fact: "Off"
+//         glyph: ({box: 16, outline: Glyphs.moon}); title: "Awake"; fact: "Off"
 //         onOpen: controller.handleAction("awake", {})
 //     }
 Item {
     id: row
 
-    /// The icon: SVG path data in a 16-unit box.
-    property string glyph
+    /// The icon, as its drawn row was registered with it: {box, outline, accentFill, accentLine}.
+    property var glyph: ({})
     property string title
     property string fact
     /// The row asks for attention: accent colours and a tinted background.
@@ -69,7 +69,7 @@ Item {
         LauncherGlyph {
             objectName: "launcherRowGlyph"
             Layout.alignment: Qt.AlignVCenter
-            pathData: row.glyph
+            shape: row.glyph
             size: 16
             color: row.hot ? Palette.accentText : LanternPalette.ink
         }

@@ -28,7 +28,7 @@ void LauncherServiceRows::setController(StatusBarController *controller) {
 void LauncherServiceRows::reload() {
     std::vector<DrawnRow> next = controller_ ? controller_->drawnRows() : std::vector<DrawnRow>{};
     const auto same = [](const DrawnRow &a, const DrawnRow &b) {
-        return a.name == b.name && a.component == b.component && a.model == b.model;
+        return a.name == b.name && a.glyph == b.glyph && a.component == b.component && a.model == b.model;
     };
     if (std::equal(next.begin(), next.end(), rows_.begin(), rows_.end(), same)) {
         return;
@@ -51,6 +51,8 @@ QVariant LauncherServiceRows::data(const QModelIndex &index, int role) const {
     switch (role) {
     case nameRole:
         return row.name;
+    case glyphRole:
+        return row.glyph.toVariantMap();
     case componentRole:
         return row.component;
     case rowModelRole:
@@ -61,7 +63,7 @@ QVariant LauncherServiceRows::data(const QModelIndex &index, int role) const {
 }
 
 QHash<int, QByteArray> LauncherServiceRows::roleNames() const {
-    return {{nameRole, "name"}, {componentRole, "component"}, {rowModelRole, "rowModel"}};
+    return {{nameRole, "name"}, {glyphRole, "glyph"}, {componentRole, "component"}, {rowModelRole, "rowModel"}};
 }
 
 QStringList LauncherServiceRows::names() const {

@@ -14,15 +14,15 @@ class StatusBarController;
 
 // The launcher card's rows under the leaderboard row: what the features registered with the status bar
 // (StatusBarController::addDrawnRow), by their order, one list row per drawn row with its object name, its
-// component and its model. The features' models work their values out themselves; the popover's clock asks
-// them again through recompute(). Holds the controller weakly. Main thread only.
+// icon (the form the views draw), its component and its model. The features' models work their values out themselves;
+// the popover's clock asks them again through recompute(). Holds the controller weakly. Main thread only.
 class LauncherServiceRows : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the popover's model")
 
 public:
-    enum Role { nameRole = Qt::UserRole + 1, componentRole, rowModelRole };
+    enum Role { nameRole = Qt::UserRole + 1, glyphRole, componentRole, rowModelRole };
 
     explicit LauncherServiceRows(QObject *parent = nullptr);
     ~LauncherServiceRows() override;

@@ -333,6 +333,7 @@ Rectangle {
                                     id: drawn
                                     required property int index
                                     required property string name
+                                    required property var glyph
                                     required property url component
                                     required property var rowModel
 
@@ -351,6 +352,7 @@ Rectangle {
                                         width: drawn.width
                                         Component.onCompleted: setSource(drawn.component,
                                                                          {objectName: drawn.name,
+                                                                          glyph: drawn.glyph,
                                                                           rowModel: drawn.rowModel})
                                     }
                                 }

@@ -13,7 +13,7 @@ namespace {
 QVariantMap rowOf(const ShellRegistry::Feature &feature, bool open) {
     return {{QStringLiteral("feature"), feature.key},
             {QStringLiteral("title"), feature.title},
-            {QStringLiteral("symbol"), feature.symbol},
+            {QStringLiteral("glyph"), feature.glyph.toVariantMap()},
             {QStringLiteral("open"), open}};
 }
 
@@ -129,9 +129,9 @@ QString AppShellModel::settingsTitle() const {
     return settings ? settings->title : QString();
 }
 
-QString AppShellModel::settingsSymbol() const {
+QVariantMap AppShellModel::settingsGlyph() const {
     const std::optional<ShellRegistry::Feature> settings = registry_.feature(ShellPlace::settingsKey());
-    return settings ? settings->symbol : QString();
+    return settings ? settings->glyph.toVariantMap() : QVariantMap();
 }
 
 std::vector<ShellPageEntry> AppShellModel::pageList(const QString &feature) const {

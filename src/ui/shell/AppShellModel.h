@@ -38,16 +38,16 @@ class AppShellModel : public QObject {
     Q_PROPERTY(tarnwick::ShellPlace place READ place NOTIFY placeChanged)
     // The key of the feature whose row is open.
     Q_PROPERTY(QString openFeature READ openFeature NOTIFY placeChanged)
-    // One map per listed feature, Settings left out: "feature" (its key), "title", "symbol". It changes only
-    // with the parts, so that the rows (their hover and focus) stay while the place moves; a row is open when its
-    // feature is openFeature.
+    // One map per listed feature, Settings left out: "feature" (its key), "title", "glyph" (its icon, as the
+    // views draw it). It changes only with the parts, so that the rows (their hover and focus) stay while the
+    // place moves; a row is open when its feature is openFeature.
     Q_PROPERTY(QVariantList features READ featureList NOTIFY featuresChanged)
     // The position of the open feature in that list; -1 when it is not listed (Settings and its tabs).
     Q_PROPERTY(int openIndex READ openIndex NOTIFY placeChanged)
     // The Settings row at the bottom (and the rail's last button).
     Q_PROPERTY(bool settingsOpen READ settingsOpen NOTIFY placeChanged)
     Q_PROPERTY(QString settingsTitle READ settingsTitle NOTIFY featuresChanged)
-    Q_PROPERTY(QString settingsSymbol READ settingsSymbol NOTIFY featuresChanged)
+    Q_PROPERTY(QVariantMap settingsGlyph READ settingsGlyph NOTIFY featuresChanged)
     // The features with a registered page list under their row, by key; pagesKind is the open one's ("" for
     // none). Settings has its own list under the Settings row.
     Q_PROPERTY(QStringList pageLists READ pageLists NOTIFY featuresChanged)
@@ -107,11 +107,11 @@ public:
     int openIndex() const;
     // The listed rows with "open" as the place now makes them.
     QVariantList featureRows() const;
-    // "feature", "title", "symbol", "open", as the other rows.
+    // "feature", "title", "glyph", "open", as the other rows.
     QVariantMap settingsRow() const;
     bool settingsOpen() const { return openFeature() == ShellPlace::settingsKey(); }
     QString settingsTitle() const;
-    QString settingsSymbol() const;
+    QVariantMap settingsGlyph() const;
     // The pages the pager walks for a feature with the current parts (none for the features of one page).
     std::vector<ShellPageEntry> pageList(const QString &feature) const;
     QStringList pageLists() const;

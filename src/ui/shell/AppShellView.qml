@@ -174,7 +174,7 @@ Item {
                                 ShellFeatureRow {
                                     width: block.width
                                     title: block.modelData.title
-                                    symbol: block.modelData.symbol
+                                    glyph: block.modelData.glyph
                                     open: block.modelData.feature === view.shell.openFeature
                                     action: () => view.shell.select(block.modelData.feature)
                                 }
@@ -232,7 +232,7 @@ Item {
                         objectName: "shellSettingsRow"
                         width: settingsColumn.width
                         title: view.shell.settingsTitle
-                        symbol: view.shell.settingsSymbol
+                        glyph: view.shell.settingsGlyph
                         open: view.shell.settingsOpen
                         action: () => view.shell.selectSettings()
                     }
@@ -298,7 +298,7 @@ Item {
                             required property var modelData
                             anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
                             title: modelData.title
-                            symbol: modelData.symbol
+                            glyph: modelData.glyph
                             open: modelData.feature === view.shell.openFeature
                             action: () => view.shell.select(modelData.feature)
                         }
@@ -311,7 +311,7 @@ Item {
                     anchors.bottom: rail.bottom
                     anchors.bottomMargin: 14
                     title: view.shell.settingsTitle
-                    symbol: view.shell.settingsSymbol
+                    glyph: view.shell.settingsGlyph
                     open: view.shell.settingsOpen
                     action: () => view.shell.selectSettings()
                 }

@@ -4,12 +4,13 @@ import QtQuick
 // One feature in the expanded sidebar: its icon and title on one line, the whole rounded row clickable. Only
 // the pointer fills it; the open feature shows through its accent icon and bold title alone.
 //
-//     ShellFeatureRow { title: "Clean up"; symbol: "internaldrive"; open: true; action: () => shell.open(3) }
+//     ShellFeatureRow { title: "Clean up"; glyph: modelData.glyph; open: true; action: () => shell.open(3) }
 LanternPress {
     id: row
 
     property string title
-    property string symbol
+    /// Its icon, as the sidebar entry was registered with it: {box, outline, accentFill, accentLine}.
+    property var glyph: ({})
     property bool open: false
     readonly property bool hovering: hovered
 
@@ -40,16 +41,19 @@ LanternPress {
             radius: 9
         }
 
-        LineGlyph {
+        AccentGlyph {
             id: icon
             objectName: "shellFeatureRowIcon"
             anchors.left: parent.left
             anchors.leftMargin: 10 + (16 - size) / 2
             anchors.verticalCenter: parent.verticalCenter
+            // One colour for the whole icon, its accent parts too.
+            readonly property color color: row.open ? Palette.accent : Palette.secondaryText
             size: 15
-            lineWidth: 1.9
-            pathData: Glyphs.symbol(row.symbol)
-            color: row.open ? Palette.accent : Palette.secondaryText
+            strokeWidth: 1.9 * size / 24
+            shape: row.glyph
+            outline: color
+            accent: color
         }
 
         Text {

@@ -4,12 +4,13 @@ import QtQuick
 // One feature in the collapsed rail: its icon on a rounded fill, the selected fill while open (also under the
 // pointer), the hover fill otherwise; the title is its tooltip and its accessible name.
 //
-//     ShellRailButton { title: "Awake"; symbol: "moon"; open: false; action: () => shell.open(2) }
+//     ShellRailButton { title: "Awake"; glyph: modelData.glyph; open: false; action: () => shell.open(2) }
 LanternPress {
     id: button
 
     property string title
-    property string symbol
+    /// Its icon, as the sidebar entry was registered with it: {box, outline, accentFill, accentLine}.
+    property var glyph: ({})
     property bool open: false
     readonly property bool hovering: hovered
 
@@ -47,13 +48,16 @@ LanternPress {
             radius: 10
         }
 
-        LineGlyph {
+        AccentGlyph {
             objectName: "shellRailButtonIcon"
             anchors.centerIn: parent
+            // One colour for the whole icon, its accent parts too.
+            readonly property color color: button.open ? Palette.accent : Palette.secondaryText
             size: 17
-            lineWidth: 1.9
-            pathData: Glyphs.symbol(button.symbol)
-            color: button.open ? Palette.accent : Palette.secondaryText
+            strokeWidth: 1.9 * size / 24
+            shape: button.glyph
+            outline: color
+            accent: color
         }
     }
 }

@@ -8,14 +8,19 @@ QUrl ShellRegistry::pageUrl(const QString &folder, const QString &page) {
     return QUrl(QStringLiteral("qrc:/Tarnwick/%1/%2.qml").arg(folder, page));
 }
 
-void ShellRegistry::registerFeature(Feature feature) {
+bool ShellRegistry::registerFeature(Feature feature) {
+    if (feature.glyph.refusesToRegister("The shell window's sidebar",
+                                        QStringLiteral("the entry \"%1\"").arg(feature.key))) {
+        return false;
+    }
     for (Feature &existing : features_) {
         if (existing.key == feature.key) {
             existing = std::move(feature);
-            return;
+            return true;
         }
     }
     features_.push_back(std::move(feature));
+    return true;
 }
 
 void ShellRegistry::registerPage(Entry entry) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/kit/Glyph.h"
 #include "ui/shell/ShellPageEntry.h"
 #include "ui/shell/ShellParts.h"
 #include "ui/shell/ShellPlace.h"
@@ -16,7 +17,7 @@
 namespace tarnwick {
 
 // What the features put in the shell window, so that the shell includes none of them: each feature's entry in
-// the sidebar (its title, symbol, order, the place it opens, the pages the pager walks), the page its places
+// the sidebar (its title, icon, order, the place it opens, the pages the pager walks), the page its places
 // show, its page list under its row and its footer. Each feature registers its own as it joins the app; a
 // feature without a page shows an empty detail (or no list).
 //
@@ -43,8 +44,8 @@ public:
         QString key;
         // The name shown in the sidebar row and the rail's tooltip ("Dashboard", "Infra costs", …).
         QString title;
-        // The symbol name of its icon ("chart.bar", …), a key of the kit's symbol table.
-        QString symbol;
+        // Its icon: a symbol of the kit's table (Glyph::symbol("chart.bar")) or one of the feature's own.
+        Glyph glyph;
         // Smaller first, with gaps (10, 20, …); ties keep the order of registration.
         int order = 0;
         // The place its row opens, its first page.
@@ -63,8 +64,9 @@ public:
     // "qrc:/Tarnwick/<folder>/<page>.qml": where a static QML module keeps its files.
     static QUrl pageUrl(const QString &folder, const QString &page);
 
-    // A later entry for the same key replaces the earlier one; one without a page or URL takes it away.
-    void registerFeature(Feature feature);
+    // A later entry for the same key replaces the earlier one; one without a page or URL takes it away. A
+    // sidebar entry whose icon cannot be drawn (Glyph::fault) is refused with a warning: false, nothing changed.
+    bool registerFeature(Feature feature);
     void registerPage(Entry entry);
     void registerSidebarPages(Entry entry);
     void registerFooter(Entry entry);

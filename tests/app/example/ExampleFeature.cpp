@@ -45,6 +45,9 @@ public:
                              .run = [this](const PopoverAction &) { count_->add(); }});
         bar.addDrawnRow({.name = QStringLiteral("exampleRow"),
                          .order = 25,
+                         // An icon of the feature's own: path data in the launcher glyphs' box (four tally
+                         // strokes and the one across them).
+                         .glyph = Glyph::line("M4 3v10M7 3v10M10 3v10M13 3v10M2 11l13-6", GlyphPaths::launcherBox),
                          .component = QUrl(QStringLiteral("qrc:/Tarnwick/Popover/LauncherModelRow.qml")),
                          .model = model_});
         connect(count_.get(), &ExampleCount::changed, this, &ExampleRow::show);
@@ -99,7 +102,7 @@ void ExampleFeature::install(AppPlaces &places) {
     places.shell.registerFeature({
         .key = key(),
         .title = QStringLiteral("Example"),
-        .symbol = QStringLiteral("trophy"),
+        .glyph = Glyph::symbol("trophy"),
         .order = 45,
         .place = place(),
         .claims = [settings](const ShellPlace &other) { return other == settings; },
@@ -138,7 +141,7 @@ void ExampleFeature::addGuideStep(SetupGuide::Environment &guide) {
 void ExampleFeature::addSettings(SettingsView &view) {
     view.addTab({.key = SettingsTab(key()),
                  .title = QStringLiteral("Example"),
-                 .glyph = GlyphPaths::info,
+                 .glyph = Glyph::twoTone(GlyphPaths::info),
                  .shellPageTitle = QStringLiteral("Example"),
                  .page = exampleFile(QStringLiteral("ExampleSettingsPage")),
                  .properties = {{QStringLiteral("view"), QVariant::fromValue<QObject *>(&view)},

@@ -131,8 +131,8 @@ TEST(LauncherCrewRow, FactLooksAndHelpFollowAttentionThenJobsThenTheCrew) {
         EXPECT_EQ(row.loading, c.loading) << c.name;
         EXPECT_EQ(row.help, c.help) << c.name;
         EXPECT_EQ(row.title, QStringLiteral("Agents")) << c.name;
-        EXPECT_EQ(row.glyph, QString::fromLatin1(GlyphPaths::agents)) << c.name;
     }
+    EXPECT_EQ(LauncherCrewRow::glyph(), Glyph::line(GlyphPaths::agents, GlyphPaths::launcherBox));
 }
 
 TEST(LauncherCrewRow, EachAttentionKindHasItsHelpLine) {
@@ -219,7 +219,7 @@ TEST(LauncherAwakeRow, OffWhileNothingHoldsTheMacAwakeElseTheHeadline) {
     EXPECT_FALSE(off.hot);
     EXPECT_FALSE(off.loading);
     EXPECT_EQ(off.title, QStringLiteral("Awake"));
-    EXPECT_EQ(off.glyph, QString::fromLatin1(GlyphPaths::moon));
+    EXPECT_EQ(LauncherAwakeRow::glyph(), Glyph::line(GlyphPaths::moon, GlyphPaths::launcherBox));
 
     AwakeModel model;
     model.setHold(AwakeHold::timer(std::nullopt));
@@ -288,8 +288,8 @@ TEST(LauncherCleanUpRow, FactLooksAndHelpFollowTheScansAndWhatIsSafe) {
         EXPECT_EQ(row.loading, c.loading) << c.name;
         EXPECT_EQ(row.help, c.help) << c.name;
         EXPECT_EQ(row.title, QStringLiteral("Clean up")) << c.name;
-        EXPECT_EQ(row.glyph, QString::fromLatin1(GlyphPaths::cleanUp)) << c.name;
     }
+    EXPECT_EQ(LauncherCleanUpRow::glyph(), Glyph::line(GlyphPaths::cleanUp, GlyphPaths::launcherBox));
 }
 
 // The row over a real monitor: looking until the first leftover scan, then the overview's totals and what the

@@ -46,6 +46,8 @@ const QUrl glyphUrl(QStringLiteral("qrc:/Tarnwick/Popover/LauncherGlyph.qml"));
 
 // A simple outlined glyph in a 16-unit box.
 const QString squareGlyph = QStringLiteral("M3 3h10v10H3Z");
+// The square as a registered icon hands it to the row: a launcher glyph, in a 16-unit box.
+const QVariantMap squareShape{{QStringLiteral("box"), 16}, {QStringLiteral("outline"), squareGlyph}};
 
 QColor colourOf(QObject *object, const char *property = "color") {
     EXPECT_NE(object, nullptr);
@@ -158,7 +160,7 @@ TEST_P(LauncherAppearance, RowColoursFollowHotLoadingAndHover) {
     for (const auto &test : cases) {
         SCOPED_TRACE(test.name);
         QmlTestEngine qml;
-        auto *row = qobject_cast<QQuickItem *>(qml.create(rowUrl, {{QStringLiteral("glyph"), squareGlyph},
+        auto *row = qobject_cast<QQuickItem *>(qml.create(rowUrl, {{QStringLiteral("glyph"), squareShape},
                                                                   {QStringLiteral("title"), QStringLiteral("Clean up")},
                                                                   {QStringLiteral("fact"), QStringLiteral("4.2 GB")},
                                                                   {QStringLiteral("hot"), test.hot},
@@ -376,7 +378,7 @@ INSTANTIATE_TEST_SUITE_P(LightAndDark, LauncherAppearance, ::testing::Bool(), ap
 
 TEST(LauncherRow, OneClickAnywhereInThePaddedRowOpensOnce) {
     QmlTestEngine qml;
-    auto *row = qobject_cast<QQuickItem *>(qml.create(rowUrl, {{QStringLiteral("glyph"), squareGlyph},
+    auto *row = qobject_cast<QQuickItem *>(qml.create(rowUrl, {{QStringLiteral("glyph"), squareShape},
                                                               {QStringLiteral("title"), QStringLiteral("Awake")},
                                                               {QStringLiteral("fact"), QStringLiteral("Off")}}));
     ASSERT_NE(row, nullptr);
@@ -415,9 +417,9 @@ TEST_P(LauncherAppearance, HotFirstAndLastRowsStayInsideTheCardsCorners) {
                 radius: 14
                 Column {
                     width: 316
-                    LauncherRow { width: 316; glyph: "M3 3h10v10H3Z"; title: "Clean up"; fact: "4.2 GB"; hot: true }
-                    LauncherRow { width: 316; glyph: "M3 3h10v10H3Z"; title: "Awake"; fact: "Off" }
-                    LauncherRow { width: 316; glyph: "M3 3h10v10H3Z"; title: "Crew"; fact: "2"; hot: true }
+                    LauncherRow { width: 316; glyph: ({box: 16, outline: "M3 3h10v10H3Z"}); title: "Clean up"; fact: "4.2 GB"; hot: true }
+                    LauncherRow { width: 316; glyph: ({box: 16, outline: "M3 3h10v10H3Z"}); title: "Awake"; fact: "Off" }
+                    LauncherRow { width: 316; glyph: ({box: 16, outline: "M3 3h10v10H3Z"}); title: "Crew"; fact: "2"; hot: true }
                 }
             }
         })"));
@@ -436,7 +438,7 @@ TEST_P(LauncherAppearance, HotFirstAndLastRowsStayInsideTheCardsCorners) {
 TEST(LauncherRow, TabFocusShowsTheRingAndKeysOpen) {
     AppearanceScope appearance(false);
     QmlTestEngine qml;
-    auto *row = qobject_cast<QQuickItem *>(qml.create(rowUrl, {{QStringLiteral("glyph"), squareGlyph},
+    auto *row = qobject_cast<QQuickItem *>(qml.create(rowUrl, {{QStringLiteral("glyph"), squareShape},
                                                                {QStringLiteral("title"), QStringLiteral("Awake")},
                                                                {QStringLiteral("fact"), QStringLiteral("Off")}}));
     ASSERT_NE(row, nullptr);
@@ -484,7 +486,7 @@ TEST(LauncherRow, LongTextsElideOnOneLineAndTheGapStaysAtLeastEight) {
     const QString longTitle = QStringLiteral("A feature with a remarkably long name that cannot fit");
     const QString longFact = QStringLiteral("a fact that goes on and on and on for ever");
     auto *row = qobject_cast<QQuickItem *>(qml.create(
-        rowUrl, {{QStringLiteral("glyph"), squareGlyph}, {QStringLiteral("title"), longTitle},
+        rowUrl, {{QStringLiteral("glyph"), squareShape}, {QStringLiteral("title"), longTitle},
                  {QStringLiteral("fact"), longFact}}));
     ASSERT_NE(row, nullptr);
     ASSERT_FALSE(qml.render(row, sizeOf(row, 316)).isNull());
@@ -512,11 +514,11 @@ TEST(LauncherGlyph, StrokesItsSixteenUnitPathAtATenthOfItsSize) {
         SCOPED_TRACE(size);
         QmlTestEngine qml;
         auto *glyph = qobject_cast<QQuickItem *>(
-            qml.create(glyphUrl, {{QStringLiteral("pathData"), squareGlyph}, {QStringLiteral("size"), size},
+            qml.create(glyphUrl, {{QStringLiteral("shape"), squareShape}, {QStringLiteral("size"), size},
                                   {QStringLiteral("color"), QColor(Qt::red)}}));
         ASSERT_NE(glyph, nullptr);
         EXPECT_DOUBLE_EQ(glyph->implicitWidth(), size);
-        QObject *shape = part<QObject>(glyph, "launcherGlyphShape");
+        QObject *shape = part<QObject>(glyph, "glyphOutline");
         ASSERT_NE(shape, nullptr);
         EXPECT_DOUBLE_EQ(shape->property("viewBox").toDouble(), 16);
         EXPECT_DOUBLE_EQ(shape->property("lineWidth").toDouble(), size / 10);

@@ -17,6 +17,7 @@
 #include "platform/Preferences.h"
 #include "service/DebugLog.h"
 #include "service/DebugLogFile.h"
+#include "ui/kit/GlyphPaths.h"
 #include "ui/kit/LanternPalette.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/PopUpMenuArea.h"
@@ -440,6 +441,7 @@ public:
                                }});
         owner.addDrawnRow({.name = QStringLiteral("counterRow"),
                            .order = 25,
+                           .glyph = Glyph::line(GlyphPaths::plus),
                            .component = QUrl(QStringLiteral("qrc:/Tarnwick/Popover/LauncherModelRow.qml")),
                            .model = model_});
     }

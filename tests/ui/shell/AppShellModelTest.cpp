@@ -16,6 +16,8 @@
 #include "ui/shell/ShellRouter.h"
 
 #include "AppShellEntriesForTests.h"
+#include "QtMessageGuard.h"
+#include "RefusedGlyphs.h"
 #include "TempHome.h"
 #include "costs/CostsSettingsTab.h"
 #include "saver-app/ScreensaverSettingsTab.h"
@@ -128,7 +130,7 @@ TEST_F(AppShellModelTest, TheSidebarListsItsFeaturesInOrderWithSettingsApart) {
     EXPECT_EQ(titlesOf(model(true, false)->listedFeatures()).indexOf("Crew"), 2);
     const auto shell = model();
     EXPECT_EQ(shell->settingsTitle(), QStringLiteral("Settings"));
-    EXPECT_EQ(shell->settingsSymbol(), QStringLiteral("gearshape"));
+    EXPECT_EQ(shell->settingsGlyph(), tarnwick::Glyph::symbol("gearshape").toVariantMap());
     // Each row with its key, title and symbol, and the place it opens.
     struct Row {
         const char *key;
@@ -155,11 +157,36 @@ TEST_F(AppShellModelTest, TheSidebarListsItsFeaturesInOrderWithSettingsApart) {
             i < table.size() - 1 ? rows.at(static_cast<qsizetype>(i)).toMap() : shell->settingsRow();
         EXPECT_EQ(shown.value("feature").toString(), QString::fromLatin1(row.key));
         EXPECT_EQ(shown.value("title").toString(), QString::fromLatin1(row.title));
-        EXPECT_EQ(shown.value("symbol").toString(), QString::fromLatin1(row.symbol));
+        EXPECT_EQ(shown.value("glyph").toMap(), tarnwick::Glyph::symbol(row.symbol).toVariantMap()) << row.key;
         shell->select(QString::fromLatin1(row.key));
         EXPECT_EQ(router.place(), row.place) << row.key;
         // The feature of a feature's place is the feature itself.
         EXPECT_EQ(shell->openFeature(), QString::fromLatin1(row.key));
+    }
+}
+
+// A sidebar entry whose icon the sidebar cannot draw is refused as it is registered, with a warning; an entry of
+// that key already there stays as it was.
+TEST(ShellRegistryGlyphs, AnEntryWhoseIconCannotBeDrawnIsRefused) {
+    tarnwick::ShellRegistry registry;
+    tarnwick::test::registerTheAppsShellEntries(registry);
+    const tarnwick::Glyph awake = registry.feature(QStringLiteral("awake"))->glyph;
+    for (const tarnwick::test::RefusedGlyph &c : tarnwick::test::refusedGlyphs()) {
+        SCOPED_TRACE(c.name);
+        for (const char *key : {"broken", "awake"}) {
+            const tarnwick::test::ScopedQtMessageAllowance warning(
+                QStringLiteral("^The shell window's sidebar refuses the entry \"") + QString::fromLatin1(key) +
+                QStringLiteral("\": ") + QRegularExpression::escape(QString::fromUtf8(c.fault)));
+            EXPECT_FALSE(registry.registerFeature({.key = QString::fromLatin1(key),
+                                                   .title = QStringLiteral("Broken"),
+                                                   .glyph = c.glyph,
+                                                   .order = 5,
+                                                   .place = DashboardPlace::dashboard()}));
+            EXPECT_EQ(warning.matched(), 1);
+        }
+        EXPECT_FALSE(registry.feature(QStringLiteral("broken")));
+        EXPECT_EQ(registry.feature(QStringLiteral("awake"))->title, QStringLiteral("Awake"));
+        EXPECT_EQ(registry.feature(QStringLiteral("awake"))->glyph, awake);
     }
 }
 

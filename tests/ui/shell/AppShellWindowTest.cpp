@@ -896,7 +896,7 @@ void registerCounter(ShellRegistry &registry, const QUrl &page, const QUrl &list
     registry.registerFeature({
         .key = CounterPlace::key(),
         .title = QStringLiteral("Counter"),
-        .symbol = QStringLiteral("trophy"),
+        .glyph = tarnwick::Glyph::symbol("trophy"),
         .order = 25,
         .place = CounterPlace::of({1}),
         .listed = [](const ShellParts &parts) { return parts.object(QStringLiteral("counter")) != nullptr; },

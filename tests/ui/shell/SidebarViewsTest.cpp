@@ -159,10 +159,10 @@ TEST(ShellSymbols, EveryFeatureSymbolAndBothChevronsHaveAPathThatParses) {
          {"dashboard", "leaderboard", "awake", "cleanUp", "crew", "aws", "screensaver", "sounds", "settings"}) {
         ASSERT_TRUE(registry.feature(QString::fromLatin1(key))) << key;
         const tarnwick::ShellRegistry::Feature feature = *registry.feature(QString::fromLatin1(key));
-        const QString path = GlyphCatalog::symbol(feature.symbol);
-        EXPECT_FALSE(path.isEmpty()) << feature.symbol.toStdString();
+        const QString path = feature.glyph.outline();
+        EXPECT_FALSE(path.isEmpty()) << key;
         const tarnwick::SVGPath::Result parsed = tarnwick::SVGPath::parse(path);
-        EXPECT_TRUE(parsed.complete && !parsed.segments.empty()) << feature.symbol.toStdString();
+        EXPECT_TRUE(parsed.complete && !parsed.segments.empty()) << key;
     }
     for (const char *name : {"chevron.left", "chevron.right"}) {
         const tarnwick::SVGPath::Result parsed =
@@ -192,10 +192,10 @@ TEST_P(ShellAppearance, FeatureRowFillsOnlyUnderThePointerAndShowsOpenByIconAndW
         SCOPED_TRACE(test.name);
         QmlTestEngine qml;
         int clicks = 0;
-        auto *row = qobject_cast<QQuickItem *>(
-            qml.create(featureRowUrl, {{QStringLiteral("title"), QStringLiteral("Clean up")},
-                                       {QStringLiteral("symbol"), QStringLiteral("internaldrive")},
-                                       {QStringLiteral("open"), test.open}}));
+        auto *row = qobject_cast<QQuickItem *>(qml.create(
+            featureRowUrl, {{QStringLiteral("title"), QStringLiteral("Clean up")},
+                            {QStringLiteral("glyph"), tarnwick::Glyph::symbol("internaldrive").toVariantMap()},
+                            {QStringLiteral("open"), test.open}}));
         ASSERT_NE(row, nullptr);
         QObject::connect(row, SIGNAL(clicked()), row, SLOT(deleteLater())); // never fires before the check below
         QSignalSpy clicked(row, SIGNAL(clicked()));
@@ -236,10 +236,10 @@ TEST_P(ShellAppearance, RailButtonKeepsTheSelectedFillUnderThePointer) {
     for (const auto &test : cases) {
         SCOPED_TRACE(test.name);
         QmlTestEngine qml;
-        auto *button = qobject_cast<QQuickItem *>(
-            qml.create(railButtonUrl, {{QStringLiteral("title"), QStringLiteral("Infra costs")},
-                                       {QStringLiteral("symbol"), QStringLiteral("dollarsign.circle")},
-                                       {QStringLiteral("open"), test.open}}));
+        auto *button = qobject_cast<QQuickItem *>(qml.create(
+            railButtonUrl, {{QStringLiteral("title"), QStringLiteral("Infra costs")},
+                            {QStringLiteral("glyph"), tarnwick::Glyph::symbol("dollarsign.circle").toVariantMap()},
+                            {QStringLiteral("open"), test.open}}));
         ASSERT_NE(button, nullptr);
         ASSERT_TRUE(show(qml, button, 40));
         EXPECT_DOUBLE_EQ(button->height(), 36);
@@ -655,15 +655,15 @@ Rectangle {
             ShellPill { id: pill }
             Column {
                 width: sidebar.width
-                ShellFeatureRow { width: parent.width; title: "Dashboard"; symbol: "chart.bar" }
-                ShellFeatureRow { width: parent.width; title: "Awake"; symbol: "moon"; open: true }
+                ShellFeatureRow { width: parent.width; title: "Dashboard"; glyph: ({box: 24, outline: Glyphs.symbol("chart.bar")}) }
+                ShellFeatureRow { width: parent.width; title: "Awake"; glyph: ({box: 24, outline: Glyphs.symbol("moon")}); open: true }
                 AwakeSidebarPages {
                     width: parent.width
                     awake: page.awake
                     place: page.awakePlace
                     pill: pill
                 }
-                ShellFeatureRow { width: parent.width; title: "Clean up"; symbol: "internaldrive" }
+                ShellFeatureRow { width: parent.width; title: "Clean up"; glyph: ({box: 24, outline: Glyphs.symbol("internaldrive")}) }
                 DiskSidebarPages { width: parent.width; place: page.diskPlace }
                 AwakeSidebarFooter { width: parent.width; awake: page.awake }
                 Item { width: 1; height: 12 }
@@ -679,7 +679,7 @@ Rectangle {
                     required property string modelData
                     required property int index
                     title: modelData
-                    symbol: modelData
+                    glyph: ({box: 24, outline: Glyphs.symbol(modelData)})
                     open: index === 2
                 }
             }

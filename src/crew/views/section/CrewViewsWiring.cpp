@@ -16,7 +16,7 @@ void CrewViewsWiring::registerPages(ShellRegistry &registry) {
     registry.registerFeature({
         .key = key,
         .title = QStringLiteral("Crew"),
-        .symbol = QStringLiteral("person.2"),
+        .glyph = Glyph::symbol("person.2"),
         .order = 30,
         .place = CrewPlace::of(CrewPage::overview()),
         .pages = [](const ShellParts &) { return CrewSidebarPagesModel::entries(); },
