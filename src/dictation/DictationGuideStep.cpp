@@ -1,5 +1,7 @@
 #include "dictation/DictationGuideStep.h"
 
+#include "dictation/DictationController.h"
+#include "dictation/DictationShortcut.h"
 #include "dictation/GuideDictation.h"
 
 namespace tarnwick {
@@ -22,6 +24,9 @@ SetupGuide::StepDefinition DictationGuideStep::definition(DictationGuideState::A
         }
         return {state->turnsOn() ? QStringLiteral("Turn on dictation") : SetupGuide::continueTitle};
     };
+    // A stored value of any of these says the user set it up before.
+    step.setUpKeys = {DictationController::enabledKey, DictationShortcut::storedKey,
+                      DictationController::microphoneKey};
     return step;
 }
 

@@ -12,8 +12,6 @@ namespace tarnwick {
 
 namespace {
 
-const QString shortcutKey = QStringLiteral("dictationShortcut");
-
 struct ModifierKeyRow {
     const char *rawValue;
     const char *label;
@@ -249,7 +247,7 @@ std::optional<DictationShortcut> DictationShortcut::decode(const QByteArray &byt
 }
 
 DictationShortcut DictationShortcut::load(platform::Preferences &preferences) {
-    const std::optional<QByteArray> data = preferences.dataValue(shortcutKey);
+    const std::optional<QByteArray> data = preferences.dataValue(storedKey);
     if (!data) {
         return defaultShortcut();
     }
@@ -261,7 +259,7 @@ DictationShortcut DictationShortcut::load(platform::Preferences &preferences) {
 }
 
 void DictationShortcut::save(const DictationShortcut &shortcut, platform::Preferences &preferences) {
-    preferences.setValue(shortcutKey, encode(shortcut));
+    preferences.setValue(storedKey, encode(shortcut));
 }
 
 std::optional<QString> DictationShortcut::problem(const DictationShortcut &shortcut) {

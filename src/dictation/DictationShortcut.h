@@ -97,6 +97,8 @@ public:
 
     bool operator==(const DictationShortcut &other) const;
 
+    // The preference key it is stored under.
+    static inline const QString storedKey = QStringLiteral("dictationShortcut");
     // The stored shortcut ("dictationShortcut", a data value of JSON), or the default when it is absent,
     // undecodable or has a problem. Nothing is logged or written back.
     static DictationShortcut load(platform::Preferences &preferences);

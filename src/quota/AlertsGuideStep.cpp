@@ -1,5 +1,7 @@
 #include "quota/AlertsGuideStep.h"
 
+#include "quota/QuotaPreferenceKeys.h"
+
 namespace tarnwick {
 
 SetupGuide::StepDefinition AlertsGuideStep::definition(AlertsGuideState::Access access) {
@@ -14,6 +16,8 @@ SetupGuide::StepDefinition AlertsGuideStep::definition(AlertsGuideState::Access 
         return SetupGuide::Buttons{state->asks() ? QStringLiteral("Turn on alerts") : SetupGuide::continueTitle,
                                    !guide.isApplying()};
     };
+    // A stored value of any of these says the user set it up before.
+    step.setUpKeys = {PreferenceKeys::paceNotificationsEnabled.key(), PreferenceKeys::townInvitesEnabled.key()};
     return step;
 }
 

@@ -1,5 +1,7 @@
 #include "saver-app/ScreensaverGuideStep.h"
 
+#include "saver-app/ScreensaverPreferenceKeys.h"
+
 namespace tarnwick {
 
 SetupGuide::StepDefinition ScreensaverGuideStep::definition(ScreensaverGuideState::Access access) {
@@ -14,6 +16,8 @@ SetupGuide::StepDefinition ScreensaverGuideStep::definition(ScreensaverGuideStat
         }
         return {state->installed() ? QStringLiteral("Use this design") : QStringLiteral("Install screensaver")};
     };
+    // A stored value of any of these says the user set it up before.
+    step.setUpKeys = {PreferenceKeys::screensaverStyle.key(), PreferenceKeys::screensaverInviteDismissed.key()};
     return step;
 }
 

@@ -392,23 +392,24 @@ QCoro::Task<void> SetupGuide::connectTools() {
 
 // ---- Type-level rules ------------------------------------------------------------------------------------------
 
-const QStringList &SetupGuide::offerKeys() {
-    static const QStringList keys{
-        QStringLiteral("soundCueSettings"),           QStringLiteral("paceNotificationsEnabled"),
-        QStringLiteral("townInvitesEnabled"),         QStringLiteral("awsCostAlertsEnabled"),
-        QStringLiteral("dictationEnabled"),           QStringLiteral("dictationShortcut"),
-        QStringLiteral("dictationMicrophoneUID"),     QStringLiteral("screensaverStyle"),
-        QStringLiteral("screensaverInviteDismissed"),
-    };
+QStringList SetupGuide::setUpKeys(const std::vector<StepDefinition> &steps) {
+    QStringList keys;
+    for (const StepDefinition &step : steps) {
+        keys << step.setUpKeys;
+    }
     return keys;
 }
 
-bool SetupGuide::shouldOffer(const platform::Preferences &defaults) {
+bool SetupGuide::shouldOffer(const platform::Preferences &defaults, const QStringList &setUpKeys) {
     if (defaults.boolValue(PreferenceKeys::setupGuideSeen.key()) == true) {
         return false;
     }
-    return std::none_of(offerKeys().begin(), offerKeys().end(),
+    return std::none_of(setUpKeys.begin(), setUpKeys.end(),
                         [&defaults](const QString &key) { return defaults.contains(key); });
+}
+
+bool SetupGuide::shouldOffer() const {
+    return shouldOffer(*env_.defaults, setUpKeys(definitions_));
 }
 
 QString SetupGuide::joinedNames(const QStringList &names) {

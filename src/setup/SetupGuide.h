@@ -155,6 +155,9 @@ public:
         std::function<Buttons(const SetupGuide &)> buttons;
         // The place the app opens once the guide is finished, if the step's choices ask for one.
         std::function<std::optional<ShellPlace>(const SetupGuide &)> placeAfter;
+        // What counts as its feature set up already: the preference keys of the feature that a user who set it up
+        // has stored, any of which holding a value of any kind keeps the guide from a freshly signed-in user.
+        QStringList setUpKeys;
 
         // A step of `key` under `title` over the screen at `screen`, which gets `state` as its `stepState`; the
         // state reads what it starts from (its open()) as the guide opens.
@@ -271,11 +274,13 @@ public:
     void record(Outcome outcome);
     void setProblem(std::optional<QString> problem);
 
-    // Whether a freshly signed-in user gets the guide: not after "setupGuideSeen" is true, nor when any of
-    // the nine keys of features the user already set up holds a value of any kind.
-    static bool shouldOffer(const platform::Preferences &defaults);
-    // The nine keys shouldOffer() looks at, in its order.
-    static const QStringList &offerKeys();
+    // Whether a freshly signed-in user gets the guide: not after "setupGuideSeen" is true, nor when any of the
+    // keys that say a feature is set up already (its step's setUpKeys) holds a value of any kind.
+    static bool shouldOffer(const platform::Preferences &defaults, const QStringList &setUpKeys);
+    // The same for this guide's steps.
+    bool shouldOffer() const;
+    // Every step's setUpKeys, in the steps' order.
+    static QStringList setUpKeys(const std::vector<StepDefinition> &steps);
     // "", "A", "A and B", "A, B and C".
     static QString joinedNames(const QStringList &names);
 

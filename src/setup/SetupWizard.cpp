@@ -182,7 +182,7 @@ bool SetupWizard::showsStepCount() const {
     if (step_.kind == SetupStep::Kind::complete) {
         return false;
     }
-    return SetupGuide::shouldOffer(*guide_.env().defaults);
+    return guide_.shouldOffer();
 }
 
 // ---- The roads ----------------------------------------------------------------------------------------------
@@ -405,7 +405,7 @@ QCoro::Task<void> SetupWizard::storeKeys(CreateAPIKeyResponse key, QString idTok
     if (!self) {
         co_return;
     }
-    if (SetupGuide::shouldOffer(*guide_.env().defaults)) {
+    if (guide_.shouldOffer()) {
         guide_.beginAfterSignIn();
         co_return;
     }

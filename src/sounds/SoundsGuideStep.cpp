@@ -1,5 +1,7 @@
 #include "sounds/SoundsGuideStep.h"
 
+#include "sounds/SoundsPreferenceKeys.h"
+
 namespace tarnwick {
 
 SetupGuide::StepDefinition SoundsGuideStep::definition(SoundsGuideState::Access access) {
@@ -16,6 +18,8 @@ SetupGuide::StepDefinition SoundsGuideStep::definition(SoundsGuideState::Access 
         return SetupGuide::Buttons{state->selectedPack() ? QStringLiteral("Use these sounds")
                                                          : SetupGuide::continueTitle};
     };
+    // A stored value of any of these says the user set it up before.
+    step.setUpKeys = {PreferenceKeys::soundCueSettings.key()};
     return step;
 }
 

@@ -123,32 +123,41 @@ TEST(SetupGuideTypes, JoinedNames) {
     }
 }
 
+// The features' steps say what counts as set up: the nine keys among them, which the guide itself names none of.
 TEST_F(SetupGuideTest, TheOfferRuleLooksAtTheSeenFlagAndTheNineKeys) {
-    EXPECT_TRUE(SetupGuide::shouldOffer(defaults)) << "an empty store";
+    const SetupGuide &offered = open(Step::signIn);
+    EXPECT_TRUE(offered.shouldOffer()) << "an empty store";
     const QStringList nine{"soundCueSettings",       "paceNotificationsEnabled", "townInvitesEnabled",
                            "awsCostAlertsEnabled",   "dictationEnabled",         "dictationShortcut",
                            "dictationMicrophoneUID", "screensaverStyle",         "screensaverInviteDismissed"};
-    EXPECT_EQ(SetupGuide::offerKeys(), nine);
+    QStringList keys = SetupGuide::setUpKeys(offered.definitions());
+    QStringList sortedNine = nine;
+    keys.sort();
+    sortedNine.sort();
+    EXPECT_EQ(keys, sortedNine);
+    defaults.setValue(QStringLiteral("exampleCount"), 1);
+    EXPECT_TRUE(offered.shouldOffer()) << "a key no step names";
+    EXPECT_FALSE(SetupGuide::shouldOffer(defaults, {QStringLiteral("exampleCount")})) << "a new step's own key";
+    defaults.remove(QStringLiteral("exampleCount"));
     const QVariant values[] = {true, false, QStringLiteral("text"), QString(), 0, 2.5, QByteArray("{}")};
     for (const QString &key : nine) {
         for (const QVariant &value : values) {
             defaults.setValue(key, value);
-            EXPECT_FALSE(SetupGuide::shouldOffer(defaults))
-                << key.toStdString() << " = " << value.toString().toStdString();
+            EXPECT_FALSE(offered.shouldOffer()) << key.toStdString() << " = " << value.toString().toStdString();
             defaults.remove(key);
         }
     }
-    EXPECT_TRUE(SetupGuide::shouldOffer(defaults));
+    EXPECT_TRUE(offered.shouldOffer());
 
     defaults.setValue(QStringLiteral("setupGuideSeen"), false);
-    EXPECT_TRUE(SetupGuide::shouldOffer(defaults)) << "only a stored true counts as seen";
+    EXPECT_TRUE(offered.shouldOffer()) << "only a stored true counts as seen";
     defaults.setValue(QStringLiteral("setupGuideSeen"), QStringLiteral("true"));
-    EXPECT_TRUE(SetupGuide::shouldOffer(defaults)) << "a text is not the Boolean";
+    EXPECT_TRUE(offered.shouldOffer()) << "a text is not the Boolean";
     defaults.setValue(QStringLiteral("setupGuideSeen"), true);
-    EXPECT_FALSE(SetupGuide::shouldOffer(defaults));
+    EXPECT_FALSE(offered.shouldOffer());
     defaults.remove(QStringLiteral("setupGuideSeen"));
     defaults.setValue(QStringLiteral("otherKey"), true);
-    EXPECT_TRUE(SetupGuide::shouldOffer(defaults)) << "keys of other features do not count";
+    EXPECT_TRUE(offered.shouldOffer()) << "keys of other features do not count";
 }
 
 // ---- Construction and start-up -----------------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "costs/aws/AWSGuideStep.h"
 
+#include "costs/CostsPreferenceKeys.h"
+
 #include "costs/CostsSettingsTab.h"
 #include "settings/SettingsPlace.h"
 
@@ -24,6 +26,8 @@ SetupGuide::StepDefinition AWSGuideStep::definition(AWSGuideState::Access access
         }
         return {QStringLiteral("Set up AWS")};
     };
+    // A stored value of any of these says the user set it up before.
+    step.setUpKeys = {PreferenceKeys::awsCostAlertsEnabled.key()};
     return step;
 }
 

@@ -129,6 +129,8 @@ void ExampleFeature::addGuideStep(SetupGuide::Environment &guide) {
     step.screen = exampleFile(QStringLiteral("ExampleScreen"));
     step.screenProperties = {{QStringLiteral("count"), QVariant::fromValue<QObject *>(count_.get())}};
     step.state = count_;
+    // Whoever has counted has set the example up: the guide is not offered to them as they sign in again.
+    step.setUpKeys = {PreferenceKeys::exampleCount.key()};
     ExampleCount *const count = count_.get(); // kept by the step while the guide lives
     step.apply = [count](SetupGuide &setup) {
         count->add();
