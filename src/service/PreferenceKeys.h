@@ -101,9 +101,6 @@ inline constexpr PreferenceKey cloudSessionsIncludeRepository{QLatin1String("clo
 // The id of the key made last for cloud sessions.
 inline constexpr PreferenceKey cloudSessionsKeyId{QLatin1String("cloudSessionsKeyId"), Type::string,
                                                   Rule::storedOrNone};
-// Whether the crew's piece shows in the tray title; read only while the team tab is on.
-inline constexpr PreferenceKey crewInMenuBar{QLatin1String("crewInMenuBar"), Type::boolean, Rule::booleanOrDefault,
-                                             true};
 // Set once the app has put its autostart entry in place at a launch: a missing entry after that is the user's choice.
 inline constexpr PreferenceKey loginItemRegistered{QLatin1String("loginItemRegistered"), Type::boolean,
                                                    Rule::booleanOrDefault, false};
@@ -133,10 +130,9 @@ inline constexpr PreferenceKey townInvitesEnabled{QLatin1String("townInvitesEnab
                                                   Rule::booleanOrDefault, true};
 
 // Every shared key above, in the order of their names: the first the app's table declares.
-inline constexpr std::array<const PreferenceKey *, 13> all = {
+inline constexpr std::array<const PreferenceKey *, 12> all = {
     &cloudSessionsIncludeRepository,
     &cloudSessionsKeyId,
-    &crewInMenuBar,
     &loginItemRegistered,
     &popoverPage,
     &reduceMotion,

@@ -156,6 +156,7 @@ TEST_F(AppFeatureListTest, TheFeaturesDeclareTheirPreferenceKeysOnceEach) {
         {"screensaverInviteDismissed", "screensaver", false},
         {"soundCueSettings", "sounds", QVariant()},
         {"teamTabEnabled", "crew", true},
+        {"crewInMenuBar", "crew", true},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);

@@ -39,7 +39,6 @@ TEST(PreferenceKeys, TheSharedNamesAndDefaultsAreTheDocumentedOnes) {
     const Row rows[] = {
         {Keys::cloudSessionsIncludeRepository, "cloudSessionsIncludeRepository", false},
         {Keys::cloudSessionsKeyId, "cloudSessionsKeyId", QVariant()},
-        {Keys::crewInMenuBar, "crewInMenuBar", true},
         {Keys::loginItemRegistered, "loginItemRegistered", false},
         {Keys::popoverPage, "popoverPage", QStringLiteral("claude")},
         {Keys::reduceMotion, "reduceMotion", false},
