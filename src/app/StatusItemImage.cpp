@@ -41,10 +41,6 @@ const char *StatusItemImage::warningPath() {
     return GlyphPaths::warning;
 }
 
-QColor StatusItemImage::crewDotColor() {
-    return QColor(QRgb(0xE0542A));
-}
-
 StatusItemImage StatusItemImage::forState(const StatusItemState &state) {
     if (state.policyLevel == ClientPolicyLevel::block) {
         return warning();
@@ -56,19 +52,22 @@ StatusItemImage StatusItemImage::forState(const StatusItemState &state) {
 }
 
 StatusItemImage StatusItemImage::gauge(double percent) {
-    return StatusItemImage(Kind::gauge, std::isfinite(percent) ? percent : 0.0, 0);
+    return StatusItemImage(Kind::gauge, std::isfinite(percent) ? percent : 0.0);
 }
 
 StatusItemImage StatusItemImage::mascot() {
-    return StatusItemImage(Kind::mascot, 0, 0);
+    return StatusItemImage(Kind::mascot, 0);
 }
 
 StatusItemImage StatusItemImage::warning() {
-    return StatusItemImage(Kind::warning, 0, 0);
+    return StatusItemImage(Kind::warning, 0);
 }
 
-StatusItemImage StatusItemImage::crewDot(int count) {
-    return StatusItemImage(Kind::crewDot, 0, count);
+StatusItemImage StatusItemImage::of(const StatusItemSymbol &symbol) {
+    StatusItemImage image(Kind::mark, 0);
+    image.mark_ = symbol.mark.value_or(StatusItemMark());
+    image.spoken_ = symbol.spoken;
+    return image;
 }
 
 bool StatusItemImage::isTemplate() const {
@@ -84,9 +83,8 @@ QString StatusItemImage::accessibleDescription() const {
         return QStringLiteral("Tarnwick");
     case Kind::warning:
         return QStringLiteral("Update required");
-    case Kind::crewDot:
-        return count_ == 1 ? QStringLiteral("A crew member needs your attention")
-                           : QString::number(count_) + QStringLiteral(" crew members need your attention");
+    case Kind::mark:
+        return spoken_;
     }
     return QString();
 }
@@ -156,10 +154,12 @@ void StatusItemImage::draw(QPainter *painter, const QRectF &rect, Panel panel) c
         painter->strokePath(triangle, roundPen(dangerColor(panel), 2));
         break;
     }
-    case Kind::crewDot:
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(crewDotColor());
-        painter->drawEllipse(QRectF(0, 0, design, design));
+    case Kind::mark:
+        // Filled in its own box, scaled onto the design size.
+        if (mark_.box > 0 && !mark_.path.isEmpty()) {
+            painter->scale(design / mark_.box, design / mark_.box);
+            painter->fillPath(SVGPath::painterPath(*SVGPath::cached(mark_.path)), mark_.color);
+        }
         break;
     }
     painter->restore();

@@ -4,6 +4,7 @@
 #include "service/ClientPolicy.h"
 #include "service/SourceStatus.h"
 
+#include <QColor>
 #include <QString>
 #include <QStringList>
 
@@ -13,11 +14,22 @@
 
 namespace tarnwick {
 
-// A symbol of the tray item's title: its character in the one-line title, and its words where the title is
-// read out or put in the tooltip ("Notifications ", "A crew member needs your attention").
+// The picture of a title's symbol, for a host that draws the symbols as images (StatusItemImage::of): path data
+// in a `box`-unit square, filled with `color` on every panel, `size` points square.
+struct StatusItemMark {
+    QString path;
+    qreal box = 0;
+    QColor color;
+    qreal size = 0;
+    bool operator==(const StatusItemMark &) const = default;
+};
+
+// A symbol of the tray item's title: its character in the one-line title, its words where the title is read out
+// or put in the tooltip ("Notifications ", a feature's own) and, when its feature draws one, its picture.
 struct StatusItemSymbol {
     QString character;
     QString spoken;
+    std::optional<StatusItemMark> mark = std::nullopt;
     bool operator==(const StatusItemSymbol &) const = default;
 };
 

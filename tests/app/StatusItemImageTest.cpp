@@ -136,12 +136,13 @@ INSTANTIATE_TEST_SUITE_P(Thresholds, GaugeWarning,
 
 TEST(StatusIcon, MascotIsATemplateAndTheDotIsNot) {
     EXPECT_TRUE(StatusItemImage::mascot().isTemplate());
-    EXPECT_FALSE(StatusItemImage::crewDot(1).isTemplate());
-    EXPECT_EQ(StatusItemImage::crewDot(1).accessibleDescription(),
+    using tarnwick::CrewTrayPiece;
+    EXPECT_FALSE(StatusItemImage::of(CrewTrayPiece::dot(1)).isTemplate());
+    EXPECT_EQ(StatusItemImage::of(CrewTrayPiece::dot(1)).accessibleDescription(),
               QStringLiteral("A crew member needs your attention"));
-    EXPECT_EQ(StatusItemImage::crewDot(3).accessibleDescription(),
+    EXPECT_EQ(StatusItemImage::of(CrewTrayPiece::dot(3)).accessibleDescription(),
               QStringLiteral("3 crew members need your attention"));
-    EXPECT_EQ(StatusItemImage::crewDot(0).accessibleDescription(),
+    EXPECT_EQ(StatusItemImage::of(CrewTrayPiece::dot(0)).accessibleDescription(),
               QStringLiteral("0 crew members need your attention"));
 }
 
@@ -335,7 +336,7 @@ TEST(StatusForms, CrewDotPresentAndAbsent) {
     EXPECT_FALSE(hasDot(state));
 
     // The dot: 7 points, a filled circle in E0542A on both panels.
-    const StatusItemImage dotImage = StatusItemImage::crewDot(1);
+    const StatusItemImage dotImage = StatusItemImage::of(tarnwick::CrewTrayPiece::dot(1));
     EXPECT_EQ(dotImage.designSize(), 7);
     for (const Panel panel : {Panel::light, Panel::dark}) {
         const QImage image = dotImage.image(7, 2, panel);

@@ -301,7 +301,8 @@ TEST(StatusTitlePieces, SymbolsArePiecesOfTheirOwn) {
         {Piece::Kind::text, "3" + dot, {}},
         {Piece::Kind::symbol, QString(), {bubble, QStringLiteral("Unread messages ")}},
         {Piece::Kind::text, QStringLiteral("99+ "), {}},
-        {Piece::Kind::symbol, QString(), {crew, QStringLiteral("2 crew members need your attention")}},
+        {Piece::Kind::symbol, QString(),
+         {crew, QStringLiteral("2 crew members need your attention"), CrewTrayPiece::dot(2).mark}},
     };
     EXPECT_EQ(title.pieces(), expected);
     EXPECT_EQ(title.plainText(), " ~62%" + dot + "1.235M" + dot + "3" + dot + "99+ ");

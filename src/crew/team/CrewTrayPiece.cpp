@@ -1,7 +1,5 @@
 #include "crew/team/CrewTrayPiece.h"
 
-#include "app/StatusItemImage.h"
-
 #include <QMetaType>
 #include <QSet>
 
@@ -22,6 +20,17 @@ int CrewTrayPiece::attentionCount(const Inputs &inputs) {
     return int(members.size());
 }
 
+StatusItemSymbol CrewTrayPiece::dot(int count) {
+    return {.character = dotSymbol(),
+            .spoken = count == 1 ? QStringLiteral("A crew member needs your attention")
+                                 : QString::number(count) + QStringLiteral(" crew members need your attention"),
+            // A circle of radius 3.5 in a 7-unit box, drawn as two half arcs.
+            .mark = StatusItemMark{.path = QStringLiteral("M7 3.5a3.5 3.5 0 1 1-7 0a3.5 3.5 0 1 1 7 0Z"),
+                                   .box = 7,
+                                   .color = dotColor(),
+                                   .size = 7}};
+}
+
 std::optional<StatusItemPiece> CrewTrayPiece::of(const Inputs &inputs) {
     const int count = attentionCount(inputs);
     if (count <= 0) {
@@ -30,7 +39,7 @@ std::optional<StatusItemPiece> CrewTrayPiece::of(const Inputs &inputs) {
     return StatusItemPiece{
         .order = order,
         .joint = StatusItemPiece::Joint::space,
-        .symbol = StatusItemSymbol{dotSymbol(), StatusItemImage::crewDot(count).accessibleDescription()},
+        .symbol = dot(count),
         .text = QString(),
     };
 }

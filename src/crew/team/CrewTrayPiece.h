@@ -2,6 +2,7 @@
 
 #include "app/StatusItemState.h"
 
+#include <QColor>
 #include <QString>
 #include <QVariant>
 
@@ -25,6 +26,11 @@ struct CrewTrayPiece {
 
     // The dot's character in a one-line title, U+25CF (a panel label has no colour of its own).
     static QString dotSymbol() { return QString(QChar(0x25CF)); }
+    // The dot's colour, sRGB E0542A, on light and dark panels alike.
+    static QColor dotColor() { return QColor(QRgb(0xE0542A)); }
+    // The dot as a symbol of the title for `count` members waiting: its character, "A crew member needs your
+    // attention" or "3 crew members need your attention", and its picture, a filled circle 7 points across.
+    static StatusItemSymbol dot(int count);
 
     // The dot, said as "A crew member needs your attention" or "3 crew members need your attention"; none while
     // no member waits or the dot is not allowed.
