@@ -2,13 +2,8 @@
 // service, its real shell window (offscreen) on the crew's hire page. Each sheet, opened and closed every way a
 // user can, is named by its title, starts with the focus on its first field, and hands the focus back to the
 // control that opened it; on a low screen it stays inside the window and its fields scroll.
-#include "DelegateTestSupport.h"
-#include "RunTask.h"
+#include "HirePageSheets.h"
 #include "TypedText.h"
-
-#include "crew/views/CrewPlace.h"
-#include "service/KeychainService.h"
-#include "ui/shell/AppShellWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -31,48 +26,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString apiKey = QStringLiteral("tw_sheetskey0123456789abcdef");
-
-// The first shown item named `name` at or below `item`.
-QQuickItem *shownNamed(QQuickItem *item, const QString &name) {
-    if (item == nullptr || !item->isVisible()) {
-        return nullptr;
-    }
-    if (item->objectName() == name) {
-        return item;
-    }
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = shownNamed(child, name)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
-QQuickItem *shownNamed(QQuickItem *item, const char *name) {
-    return shownNamed(item, QString::fromLatin1(name));
-}
-
-QQuickItem *shownNamed(QQuickWindow *window, const char *name) {
-    return shownNamed(window->contentItem(), QString::fromLatin1(name));
-}
-
-void click(QQuickItem *item) {
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(item->window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-}
-
-// Whether the window's focus is on `item` or inside it.
-bool holdsFocus(QQuickItem *item) {
-    if (item == nullptr) {
-        return false;
-    }
-    for (QQuickItem *focused = item->window()->activeFocusItem(); focused != nullptr; focused = focused->parentItem()) {
-        if (focused == item) {
-            return true;
-        }
-    }
-    return false;
-}
 
 // Whether `item` lies wholly inside its window.
 bool insideWindow(const QQuickItem *item) {
@@ -121,41 +74,15 @@ const Sheet submitSheet{"Submit",
                         "communitySubmitSend",
                         "communitySubmitDone"};
 
-class AppCommunitySheetsTest : public DelegateFixture {
+class AppCommunitySheetsTest : public HirePageFixture {
 protected:
     AppCommunitySheetsTest() {
-        server.route("POST", QStringLiteral("/v1/agents/requests"), FakeResponse::json(201, R"({"id":"r1"})"));
         server.route("POST", QStringLiteral("/v1/agents/submissions"),
                      FakeResponse::json(201, R"({"id":"s1","status":"pending"})"));
         server.route("GET", QStringLiteral("/v1/agents/submissions"), FakeResponse::json(200, "[]"));
-        server.setFallback([](const RecordedRequest &) { return FakeResponse::json(404, "{}"); });
     }
 
-    ~AppCommunitySheetsTest() override {
-        stopDelegate();
-        runTask(KeychainService().deleteAll());
-    }
-
-    // The shell window on the hire page, signed in, active.
-    QQuickWindow *openHirePage() {
-        runTask(KeychainService().save(apiKey, KeychainService::Account::apiKey));
-        launchDelegate(baseEnvironment());
-        shellWindow.show(CrewPlace::of(CrewPage::hire()));
-        QQuickWindow *window = shellWindow.window();
-        if (window == nullptr) {
-            return nullptr;
-        }
-        window->requestActivate();
-        if (!QTest::qWaitForWindowActive(window)) {
-            return nullptr;
-        }
-        return waitUntil([&] { return hireModel(window) != nullptr; }, 20s) ? window : nullptr;
-    }
-
-    static QObject *hireModel(QQuickWindow *window) {
-        QQuickItem *page = shownNamed(window, "hirePage");
-        return page != nullptr ? page->property("model").value<QObject *>() : nullptr;
-    }
+    QQuickWindow *openHirePage() { return HirePageFixture::openHirePage(apiKey); }
 
     // Hires someone new, whom the done step then offers to share with the library.
     bool hireSomeoneNew(QQuickWindow *window) {

@@ -1,13 +1,8 @@
 // The request sheet where the user meets it: the real delegate, signed in on a fake service, its real shell window
 // (offscreen) on the crew's hire page, the sheet opened from "Request it", its request typed and sent with the
 // mouse, then left by the keys the noted step takes.
-#include "DelegateTestSupport.h"
-#include "RunTask.h"
+#include "HirePageSheets.h"
 #include "TypedText.h"
-
-#include "crew/views/CrewPlace.h"
-#include "service/KeychainService.h"
-#include "ui/shell/AppShellWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -23,65 +18,14 @@ namespace {
 
 const QString apiKey = QStringLiteral("tw_sheetkey0123456789abcdef");
 
-// The first shown item named `name` at or below `item`.
-QQuickItem *shownNamed(QQuickItem *item, const QString &name) {
-    if (item == nullptr || !item->isVisible()) {
-        return nullptr;
-    }
-    if (item->objectName() == name) {
-        return item;
-    }
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = shownNamed(child, name)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
-QQuickItem *shownNamed(QQuickWindow *window, const char *name) {
-    return shownNamed(window->contentItem(), QString::fromLatin1(name));
-}
-
-void click(QQuickItem *item) {
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(item->window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-}
-
-// Whether the window's focus is on `item` or inside it.
-bool holdsFocus(QQuickItem *item) {
-    for (QQuickItem *focused = item->window()->activeFocusItem(); focused != nullptr; focused = focused->parentItem()) {
-        if (focused == item) {
-            return true;
-        }
-    }
-    return false;
-}
-
-class AppRequestSheetTest : public DelegateFixture {
-protected:
-    AppRequestSheetTest() {
-        server.route("POST", QStringLiteral("/v1/agents/requests"), FakeResponse::json(201, R"({"id":"r1"})"));
-        server.setFallback([](const RecordedRequest &) { return FakeResponse::json(404, "{}"); });
-    }
-
-    ~AppRequestSheetTest() override {
-        stopDelegate();
-        runTask(KeychainService().deleteAll());
-    }
-};
+// The request sheet's own: nothing but requests.
+class AppRequestSheetTest : public HirePageFixture {};
 
 } // namespace
 
 TEST_F(AppRequestSheetTest, SentWithTheMouseTheNotedStepTakesReturnAndKeepsEscape) {
-    // The key the community's requests are sent with.
-    runTask(KeychainService().save(apiKey, KeychainService::Account::apiKey));
-    launchDelegate(baseEnvironment());
-    shellWindow.show(CrewPlace::of(CrewPage::hire()));
-    QQuickWindow *window = shellWindow.window();
+    QQuickWindow *window = openHirePage(apiKey);
     ASSERT_NE(window, nullptr);
-    window->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
 
     QQuickItem *link = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (link = shownNamed(window, "hireRequestLink")) != nullptr; }, 20s));

@@ -5,6 +5,7 @@
 #include "DelegateTestSupport.h"
 #include "QtMessageGuard.h"
 #include "RunTask.h"
+#include "ShownItems.h"
 
 #include "app/SetupWindow.h"
 #include "awake/AwakeGuideState.h"
@@ -33,22 +34,6 @@ using namespace std::chrono_literals;
 namespace {
 
 using Step = SetupGuide::Step;
-
-// The first shown item named `name` at or below `item`.
-QQuickItem *shownNamed(QQuickItem *item, const QString &name) {
-    if (item == nullptr || !item->isVisible()) {
-        return nullptr;
-    }
-    if (item->objectName() == name) {
-        return item;
-    }
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = shownNamed(child, name)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
 
 // The step's page the setup window shows, once it is there.
 QQuickItem *stepPage(const SetupWindow &setup) {
