@@ -6,6 +6,7 @@
 #include "example/ExampleFeature.h"
 
 #include "QmlTestEngine.h"
+#include "ShownItems.h"
 #include "app/StatusBarController.h"
 #include "app/StatusItemTitle.h"
 #include "settings/SettingsPlace.h"
@@ -24,24 +25,8 @@ using namespace tarnwick::test;
 
 namespace {
 
-// The first item under `root` named `name` that shows.
-QQuickItem *shownItem(QQuickItem *root, const QString &name) {
-    if (root == nullptr || !root->isVisible()) {
-        return nullptr;
-    }
-    if (root->objectName() == name) {
-        return root;
-    }
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = shownItem(child, name)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
 QString shownText(QQuickItem *root, const QString &name) {
-    QQuickItem *item = shownItem(root, name);
+    QQuickItem *item = shownNamed(root, name);
     return item ? item->property("text").toString() : QString();
 }
 
@@ -76,21 +61,26 @@ TEST_F(ExampleFeatureTest, ItsFolderAndOneLineOfTheListPutItInEveryPlace) {
     bar.openPopover();
     QQuickWindow *popover = bar.popoverWindow();
     ASSERT_NE(popover, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return shownItem(popover->contentItem(), QStringLiteral("exampleRow")) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return shownNamed(popover->contentItem(), QStringLiteral("exampleRow")) != nullptr; }));
     const auto top = [&](const char *name) {
-        QQuickItem *item = shownItem(popover->contentItem(), QString::fromLatin1(name));
+        QQuickItem *item = shownNamed(popover->contentItem(), QString::fromLatin1(name));
         return item ? item->mapToScene(QPointF(0, 0)).y() : -1.0;
     };
     // (Once the card has laid its rows out.)
     EXPECT_TRUE(waitUntil([&] { return top("awakeRow") < top("exampleRow") && top("exampleRow") < top("cleanUpRow"); }))
         << top("awakeRow") << " " << top("exampleRow") << " " << top("cleanUpRow");
+    // It draws the icon it brought, its own path data in the launcher glyphs' box.
+    const QVariantMap glyph =
+        shownNamed(popover->contentItem(), QStringLiteral("exampleRow"))->property("glyph").toMap();
+    EXPECT_EQ(glyph.value(QStringLiteral("box")).toInt(), 16);
+    EXPECT_TRUE(glyph.value(QStringLiteral("outline")).toString().startsWith(QStringLiteral("M4 3v10")));
     EXPECT_TRUE(bar.handleAction(QStringLiteral("countExample")));
     EXPECT_EQ(example.count().count(), 1);
     // Its preference key is declared in its folder, and the app's table holds it under its line's name.
     EXPECT_EQ(app.features().preferenceKeys().owner(QStringLiteral("exampleCount")), ExampleFeature::key());
     EXPECT_EQ(preferences.value(QStringLiteral("exampleCount")).toInt(), 1);
     ASSERT_TRUE(waitUntil([&] {
-        return shownItem(popover->contentItem(), QStringLiteral("exampleRow"))->property("accessibleName") ==
+        return shownNamed(popover->contentItem(), QStringLiteral("exampleRow"))->property("accessibleName") ==
                QStringLiteral("Example: 1");
     }));
     bar.closePopover();
@@ -181,7 +171,7 @@ SettingsTabBar {
     ASSERT_NE(screen, nullptr);
     ASSERT_FALSE(qml.render(screen, QSize(656, 480)).isNull());
     EXPECT_EQ(shownText(screen, QStringLiteral("guidePageTitle")), "Example");
-    QQuickItem *row = shownItem(screen, QStringLiteral("exampleScreenRow"));
+    QQuickItem *row = shownNamed(screen, QStringLiteral("exampleScreenRow"));
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->property("title").toString(), QStringLiteral("Counted 1"));
 }
