@@ -33,6 +33,13 @@ template <typename Condition> bool spinUntil(Condition done, int boundMs = 20000
     return true;
 }
 
+// The newest entry of the process's debug log; null while it has none. Still the same entry when nothing was
+// logged since, even once the log holds its newest 300 only.
+inline QUuid newestLogEntry() {
+    const auto &entries = DebugLog::shared().entries();
+    return entries.isEmpty() ? QUuid() : entries.last().id;
+}
+
 // The debug log is one for the whole process, so a test counts only the lines logged since it began: the
 // newest entry at its start is its baseline (taken for every test, every repeat, by the listener below).
 inline QUuid &logBaseline() {
@@ -41,10 +48,10 @@ inline QUuid &logBaseline() {
 }
 
 class LogBaselineListener final : public ::testing::EmptyTestEventListener {
-    void OnTestStart(const ::testing::TestInfo &) override {
-        const auto &entries = DebugLog::shared().entries();
-        logBaseline() = entries.isEmpty() ? QUuid() : entries.last().id;
-    }
+    void OnTestStart(const ::testing::TestInfo &) override { logBaseline() = newestLogEntry(); }
+    // A worker hands its lines to the main thread's queue; those a test's workers posted before they were joined
+    // reach the log now, before the next test's baseline, whatever test comes next.
+    void OnTestEnd(const ::testing::TestInfo &) override { QCoreApplication::sendPostedEvents(); }
 };
 
 inline const bool logBaselineListened = [] {
