@@ -7,6 +7,8 @@
 #include "platform/Clock.h"
 #include "service/DebugLog.h"
 
+#include "LogMark.h"
+
 #include <QCoreApplication>
 #include <QCoroSignal>
 #include <QElapsedTimer>
@@ -33,13 +35,6 @@ template <typename Condition> bool spinUntil(Condition done, int boundMs = 20000
     return true;
 }
 
-// The newest entry of the process's debug log; null while it has none. Still the same entry when nothing was
-// logged since, even once the log holds its newest 300 only.
-inline QUuid newestLogEntry() {
-    const auto &entries = DebugLog::shared().entries();
-    return entries.isEmpty() ? QUuid() : entries.last().id;
-}
-
 // The debug log is one for the whole process, so a test counts only the lines logged since it began: the
 // newest entry at its start is its baseline (taken for every test, every repeat, by the listener below).
 inline QUuid &logBaseline() {
@@ -59,23 +54,12 @@ inline const bool logBaselineListened = [] {
     return true;
 }();
 
-// The entries logged since the running test began. When the baseline was dropped from the front of the log
-// (it keeps the newest 300), every entry left is newer than it.
+// The entries logged since the running test began.
 inline qsizetype logCount(const QString &line) {
-    const auto &entries = DebugLog::shared().entries();
-    qsizetype from = 0;
-    if (!logBaseline().isNull()) {
-        for (qsizetype index = entries.size(); index-- > 0;) {
-            if (entries[index].id == logBaseline()) {
-                from = index + 1;
-                break;
-            }
-        }
-    }
     qsizetype count = 0;
-    for (qsizetype index = from; index < entries.size(); ++index) {
-        const QString &message = entries[index].message;
-        count += message == line || (line.endsWith(QLatin1Char('*')) && message.startsWith(line.chopped(1)));
+    for (const DebugLogEntry &entry : entriesAfter(logBaseline())) {
+        count +=
+            entry.message == line || (line.endsWith(QLatin1Char('*')) && entry.message.startsWith(line.chopped(1)));
     }
     return count;
 }
