@@ -2,6 +2,7 @@
 
 #include <QFontInfo>
 
+#include <map>
 #include <mutex>
 
 namespace tarnwick {
@@ -14,18 +15,25 @@ const QString sansFamily = QStringLiteral("Bricolage Grotesque");
 } // namespace
 
 void SaverFonts::registerOnce(const SaverAssets &assets) {
-    static std::once_flag once;
-    std::call_once(once, [&assets] {
-        // The variable files give only their default instance to the font database; the named weights come
-        // as static cuts of the same family.
-        for (const char *name : {"BricolageGrotesque", "BricolageGrotesque-Light", "BricolageGrotesque-Medium",
-                                 "JetBrainsMono", "JetBrainsMono-Light", "JetBrainsMono-Medium"}) {
-            if (const auto path = assets.font(QString::fromLatin1(name))) {
-                // A file registered before by another part of the process just adds nothing new.
-                QFontDatabase::addApplicationFont(*path);
-            }
+    // Each file's font database id, kept while the file stays registered: a later call with the same files adds
+    // nothing, and one after the process took its application fonts out puts them back.
+    static std::mutex mutex;
+    static std::map<QString, int> registered;
+    const std::lock_guard lock(mutex);
+    // The variable files give only their default instance to the font database; the named weights come as static
+    // cuts of the same family.
+    for (const char *name : {"BricolageGrotesque", "BricolageGrotesque-Light", "BricolageGrotesque-Medium",
+                             "JetBrainsMono", "JetBrainsMono-Light", "JetBrainsMono-Medium"}) {
+        const auto path = assets.font(QString::fromLatin1(name));
+        if (!path) {
+            continue;
         }
-    });
+        const auto known = registered.find(*path);
+        if (known != registered.end() && !QFontDatabase::applicationFontFamilies(known->second).isEmpty()) {
+            continue;
+        }
+        registered[*path] = QFontDatabase::addApplicationFont(*path);
+    }
 }
 
 std::optional<QFont> SaverFonts::named(const QString &family, qreal pointSize, QFont::Weight weight) {

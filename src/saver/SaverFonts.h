@@ -18,8 +18,8 @@ public:
     SaverFonts() = delete;
 
     // Registers "BricolageGrotesque.ttf" and "JetBrainsMono.ttf" (and their light and medium cuts) found under
-    // `assets` with the font database, once per process; later calls change nothing. A missing file is
-    // skipped.
+    // `assets` with the font database. A file is registered once while it stays registered: calls with the same
+    // files change nothing, and calls with another root add that root's files. A missing file is skipped.
     static void registerOnce(const SaverAssets &assets = SaverAssets());
 
     static QFont mono(qreal pointSize, QFont::Weight weight = QFont::Normal);

@@ -5,6 +5,7 @@
 #include "service/DebugLog.h"
 
 #include "FifoWatchdog.h"
+#include "LogMark.h"
 #include "RunTask.h"
 #include "TempHome.h"
 
@@ -142,7 +143,7 @@ TEST_F(LoginItemTest, AnUnchangedEntryIsNotRewrittenAndAChangedOneIs) {
 }
 
 TEST_F(LoginItemTest, FailuresAnswerFalseAndLogNothing) {
-    const qsizetype logged = DebugLog::shared().entries().size();
+    const QUuid logged = newestLogEntry();
     // A folder where the entry should be.
     home.mkdir(relativePath());
     EXPECT_FALSE(LoginItem::registerMainApp(program));
@@ -168,7 +169,7 @@ TEST_F(LoginItemTest, FailuresAnswerFalseAndLogNothing) {
         EXPECT_TRUE(watchdog.finish()) << "the FIFO was opened as a file";
     }
     EXPECT_FALSE(QFileInfo(fifo).isFile());
-    EXPECT_EQ(DebugLog::shared().entries().size(), logged);
+    EXPECT_EQ(newestLogEntry(), logged) << "nothing logged";
 }
 
 TEST_F(LoginItemTest, ASwitchOffIsRememberedAcrossLaunches) {

@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <string>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 
@@ -150,14 +151,24 @@ std::optional<QRect> mappedTarnwickWindow(const QByteArray &display) {
     return found;
 }
 
-// The host's Activate on the app's tray item, as a panel sends it on a click at (x, y).
-bool activate(const QString &service, int x, int y) {
+// The host's Activate on the app's tray item, as a panel sends it on a click at (x, y): why it failed, or nothing.
+// The reply comes once the app has handled the click (opened or closed its popover), as slowly as the machine runs
+// the app: the run with XWayland records a whole stack at every allocation, which takes seconds on a quiet machine
+// and many times that on a loaded one. The bound, as long as the wait for the tray item, only keeps a hung app from
+// holding the test.
+std::string activationFailure(const QString &service, int x, int y) {
+    constexpr auto bound = 60s;
     QDBusMessage call =
         QDBusMessage::createMethodCall(service, QStringLiteral("/StatusNotifierItem"),
                                        QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Activate"));
     call.setArguments({x, y});
-    const QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(call, 10000);
-    return waitUntil([&] { return pending.isFinished(); }, 15s) && !pending.isError();
+    const QDBusPendingCall pending =
+        QDBusConnection::sessionBus().asyncCall(call, static_cast<int>(std::chrono::milliseconds(bound).count()));
+    if (!waitUntil([&] { return pending.isFinished(); }, bound + 10s)) {
+        return "no reply";
+    }
+    return pending.isError() ? (pending.error().name() + QStringLiteral(": ") + pending.error().message()).toStdString()
+                             : std::string();
 }
 
 // The popover of the app on Wayland: the xdg toplevels titled "Tarnwick" in the compositor's protocol dump.
@@ -223,7 +234,7 @@ TEST_P(WaylandSession, TheAppStartsShowsItsTrayItemOpensThePopoverAndEndsOnSigte
     const QString item = watcher.registrations().first().sender;
     EXPECT_TRUE(waylandPopoverToplevels(weston.log()).isEmpty()) << "a window before any activation";
 
-    ASSERT_TRUE(activate(item, 600, 10));
+    ASSERT_EQ(activationFailure(item, 600, 10), "");
     if (withXWayland) {
         // On XWayland the popover is an X11 window, placed under the click.
         std::optional<QRect> popover;
@@ -232,7 +243,7 @@ TEST_P(WaylandSession, TheAppStartsShowsItsTrayItemOpensThePopoverAndEndsOnSigte
         EXPECT_TRUE(popover->contains(600, popover->top())) << "centred under the click";
         EXPECT_EQ(popover->top(), 10 + 6) << "just below the click";
         EXPECT_TRUE(waylandPopoverToplevels(weston.log()).isEmpty()) << "the app drew on Wayland too";
-        ASSERT_TRUE(activate(item, 600, 10));
+        ASSERT_EQ(activationFailure(item, 600, 10), "");
         EXPECT_TRUE(waitUntil([&] { return !mappedTarnwickWindow(xwayland->display()).has_value(); }, 30s))
             << "a second activation closes it";
     } else {
@@ -242,7 +253,7 @@ TEST_P(WaylandSession, TheAppStartsShowsItsTrayItemOpensThePopoverAndEndsOnSigte
             << app.output().toStdString();
         EXPECT_EQ(toplevels.size(), 1);
         EXPECT_FALSE(weston.log().contains("xdg_positioner")) << "the popover asked for a place";
-        ASSERT_TRUE(activate(item, 600, 10));
+        ASSERT_EQ(activationFailure(item, 600, 10), "");
         const QByteArray destroyed = "rq " + toplevels.first().toLatin1() + ".destroy()";
         EXPECT_TRUE(waitUntil([&] { return weston.log().contains(destroyed); }, 30s))
             << "a second activation closes it";

@@ -323,12 +323,12 @@ TEST_F(SessionFixture, FinishLimitGrowsWithTheAudioFed) {
 }
 
 TEST_F(SessionFixture, NeverStartedFinishesEmptyAndCancelDoesNothing) {
-    const auto entries = DebugLog::shared().entries().size();
+    const QUuid newest = newestLogEntry();
     auto session = make(loadedDecoder(std::make_unique<ScriptedDecoder>()));
     EXPECT_EQ(runTask(session->finish()), QString());
     runTask(session->cancel());
     QCoreApplication::processEvents();
-    EXPECT_EQ(DebugLog::shared().entries().size(), entries);
+    EXPECT_EQ(newestLogEntry(), newest) << "nothing logged";
     EXPECT_THROW(make(nullptr)->start(captured), std::runtime_error);
 }
 

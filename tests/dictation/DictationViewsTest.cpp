@@ -17,6 +17,7 @@
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Palette.h"
 
+#include "LogMark.h"
 #include "ScopedEnvironment.h"
 #include "TempHome.h"
 
@@ -434,7 +435,7 @@ TEST_F(Rows, PickersOfferTheSystemDefaultAndKeepWhatIsGone) {
     EXPECT_EQ(entries[1].toMap()["name"], "USB Microphone");
     EXPECT_EQ(model.microphoneIndex(), 0);
 
-    const qsizetype before = DebugLog::shared().entries().size();
+    const QUuid before = newestLogEntry();
     model.chooseMicrophone(1);
     EXPECT_EQ(rig.preferences.stringValue(DictationController::microphoneKey), "usb-1");
     EXPECT_EQ(DebugLog::shared().entries().constLast().message, "Dictation: microphone set to a chosen device")
@@ -452,7 +453,7 @@ TEST_F(Rows, PickersOfferTheSystemDefaultAndKeepWhatIsGone) {
     model.chooseMicrophone(0);
     EXPECT_FALSE(rig.preferences.contains(DictationController::microphoneKey));
     EXPECT_EQ(DebugLog::shared().entries().constLast().message, "Dictation: microphone set to the system default");
-    EXPECT_EQ(DebugLog::shared().entries().size(), before + 2);
+    EXPECT_EQ(entriesAfter(before).size(), 2) << "one line for each choice";
 
     entries = model.languageEntries();
     ASSERT_EQ(entries.size(), 2);

@@ -7,6 +7,8 @@
 #include "platform/Clock.h"
 #include "service/DebugLog.h"
 
+#include "LogMark.h"
+
 #include <QCoreApplication>
 #include <QCoroSignal>
 #include <QElapsedTimer>
@@ -41,10 +43,10 @@ inline QUuid &logBaseline() {
 }
 
 class LogBaselineListener final : public ::testing::EmptyTestEventListener {
-    void OnTestStart(const ::testing::TestInfo &) override {
-        const auto &entries = DebugLog::shared().entries();
-        logBaseline() = entries.isEmpty() ? QUuid() : entries.last().id;
-    }
+    void OnTestStart(const ::testing::TestInfo &) override { logBaseline() = newestLogEntry(); }
+    // A worker hands its lines to the main thread's queue; those a test's workers posted before they were joined
+    // reach the log now, before the next test's baseline, whatever test comes next.
+    void OnTestEnd(const ::testing::TestInfo &) override { QCoreApplication::sendPostedEvents(); }
 };
 
 inline const bool logBaselineListened = [] {
@@ -52,23 +54,12 @@ inline const bool logBaselineListened = [] {
     return true;
 }();
 
-// The entries logged since the running test began. When the baseline was dropped from the front of the log
-// (it keeps the newest 300), every entry left is newer than it.
+// The entries logged since the running test began.
 inline qsizetype logCount(const QString &line) {
-    const auto &entries = DebugLog::shared().entries();
-    qsizetype from = 0;
-    if (!logBaseline().isNull()) {
-        for (qsizetype index = entries.size(); index-- > 0;) {
-            if (entries[index].id == logBaseline()) {
-                from = index + 1;
-                break;
-            }
-        }
-    }
     qsizetype count = 0;
-    for (qsizetype index = from; index < entries.size(); ++index) {
-        const QString &message = entries[index].message;
-        count += message == line || (line.endsWith(QLatin1Char('*')) && message.startsWith(line.chopped(1)));
+    for (const DebugLogEntry &entry : entriesAfter(logBaseline())) {
+        count +=
+            entry.message == line || (line.endsWith(QLatin1Char('*')) && entry.message.startsWith(line.chopped(1)));
     }
     return count;
 }

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <vector>
@@ -35,8 +36,6 @@ TEST(SaverPalette, ColoursAreTheOpaqueSrgbValues) {
     EXPECT_EQ(SaverPalette::brand.alpha(), 255);
 }
 
-// First of the font tests: registration happens once per process, so the embedded root must be the one
-// registered when the whole binary runs in one process.
 TEST(SaverFonts, TheEmbeddedSansFaceIsUsedOnceRegistered) {
     SaverFonts::registerOnce();
     const QFont light = SaverFonts::sans(72, QFont::Light);
@@ -45,11 +44,31 @@ TEST(SaverFonts, TheEmbeddedSansFaceIsUsedOnceRegistered) {
     EXPECT_EQ(QFontInfo(SaverFonts::mono(12)).family(), QStringLiteral("JetBrains Mono"));
 }
 
+TEST(SaverFonts, AnotherRootFirstOrTheFontsTakenOutDoNotKeepTheEmbeddedFacesOut) {
+    const QTemporaryDir empty;
+    ASSERT_TRUE(empty.isValid());
+    const auto embedded = [] {
+        return SaverFonts::named(QStringLiteral("Bricolage Grotesque"), 72, QFont::Light).has_value() &&
+               SaverFonts::named(QStringLiteral("JetBrains Mono"), 12, QFont::Normal).has_value();
+    };
+    // A stage made on a root of its own before the app's: the embedded faces still come with the next call.
+    QFontDatabase::removeAllApplicationFonts();
+    SaverFonts::registerOnce(SaverAssets(empty.path()));
+    SaverFonts::registerOnce();
+    EXPECT_TRUE(embedded()) << "after another root";
+    // Registered, then taken out of the font database: the next call registers them again.
+    QFontDatabase::removeAllApplicationFonts();
+    SaverFonts::registerOnce();
+    EXPECT_TRUE(embedded()) << "after the application fonts were taken out";
+}
+
 TEST(SaverFonts, AnEmptyRootFallsBackToTheSystemFontsAtTheSameSizeAndWeight) {
     const QTemporaryDir empty;
     ASSERT_TRUE(empty.isValid());
-    // Whatever an earlier test of this process registered goes first.
+    // Whatever an earlier test of this process registered goes first, and the embedded faces come back after,
+    // for the tests that run later in the same process.
     QFontDatabase::removeAllApplicationFonts();
+    const auto restore = qScopeGuard([] { SaverFonts::registerOnce(); });
     SaverFonts::registerOnce(SaverAssets(empty.path()));
     // Nothing registered: the sans face is not installed on the machine, so the system font stands in.
     ASSERT_FALSE(SaverFonts::named(QStringLiteral("Bricolage Grotesque"), 72, QFont::Light));

@@ -62,11 +62,34 @@ void pinLocale() {
     std::setlocale(LC_MESSAGES, "C");
 }
 
+// A shuffled run that failed ends on how to replay its order: the seed of its first round (each later round's
+// follows from it) and the number of rounds. Said last, where a reader of a long run's output looks first.
+class ShuffleReplay final : public ::testing::EmptyTestEventListener {
+    void OnTestIterationStart(const ::testing::UnitTest &unit, int iteration) override {
+        if (iteration == 0) {
+            firstSeed_ = unit.random_seed();
+        }
+    }
+    void OnTestIterationEnd(const ::testing::UnitTest &unit, int) override { failed_ = failed_ || unit.Failed(); }
+    void OnTestProgramEnd(const ::testing::UnitTest &) override {
+        if (failed_ && GTEST_FLAG_GET(shuffle)) {
+            std::printf("This order comes back with --gtest_shuffle --gtest_random_seed=%d --gtest_repeat=%d "
+                        "(or GTEST_RANDOM_SEED=%d in the environment of the same run)\n",
+                        firstSeed_, int(GTEST_FLAG_GET(repeat)), firstSeed_);
+            std::fflush(stdout);
+        }
+    }
+
+    int firstSeed_ = 0;
+    bool failed_ = false;
+};
+
 } // namespace
 
 int main(int argc, char **argv) {
     std::signal(SIGPIPE, SIG_IGN);
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ShuffleReplay);
     // Before the application, which takes the locale from the environment as the app does.
     if (const QString failure = tarnwick::test::ScopedLocale::takeRunLocale(); !failure.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(failure));

@@ -1,5 +1,6 @@
 #include "crew/engine/CrewWatcher.h"
 
+#include "LogMark.h"
 #include "RunTask.h"
 #include "TempHome.h"
 #include "crew/engine/CrewInstaller.h"
@@ -27,6 +28,7 @@ using tarnwick::LiveActivityWatcher;
 using tarnwick::TeamMember;
 using tarnwick::TeamMonitor;
 using tarnwick::platform::ManualClock;
+using tarnwick::test::newestLogEntry;
 using tarnwick::test::runTask;
 using tarnwick::test::TempHome;
 using tarnwick::test::waitUntil;
@@ -147,10 +149,10 @@ TEST_F(CrewWatcherTest, TheCacheEmptiesPastTwoThousand) {
 TEST_F(CrewWatcherTest, StartsOnlyWhereClaudeCodeIsAndOnce) {
     TempHome other;
     CrewWatcher elsewhere{other.path(), *monitor, clock};
-    const qsizetype lines = DebugLog::shared().entries().size();
+    const QUuid lines = newestLogEntry();
     elsewhere.start();
     EXPECT_FALSE(elsewhere.isWatching());
-    EXPECT_EQ(DebugLog::shared().entries().size(), lines);
+    EXPECT_EQ(newestLogEntry(), lines) << "nothing logged";
     other.mkdir(QStringLiteral(".claude"));
     elsewhere.start();
     EXPECT_TRUE(elsewhere.isWatching());

@@ -24,6 +24,7 @@
 
 #include "FeatureRows.h"
 #include "RunTask.h"
+#include "SettledFrames.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
@@ -132,14 +133,7 @@ protected:
         EXPECT_TRUE(bar->popoverShown());
         EXPECT_TRUE(waitUntil([&] { return bar->popoverWindow()->isExposed(); }, 5s));
         QQuickItem *view = bar->popoverContent();
-        bool settled = false;
-        for (int round = 0; round < 10 && !settled; ++round) {
-            const QImage frame = bar->popoverWindow()->grabWindow();
-            QTest::qWait(50);
-            settled = frame == picture;
-            picture = frame;
-        }
-        EXPECT_TRUE(settled) << "the popover's layout does not settle";
+        EXPECT_TRUE(grabUntilSettled(*bar->popoverWindow(), picture, 10)) << "the popover's layout does not settle";
         return view;
     }
 
@@ -253,14 +247,7 @@ TEST_P(MenuPopoverTeamPicture, DrawsTheAgentsPageAndKeepsAPicture) {
     ASSERT_NE(view, nullptr);
     // One row open, the others closed; the picture is taken once it settles again.
     wiring->page().rowAt(0)->toggle();
-    bool settled = false;
-    for (int round = 0; round < 10 && !settled; ++round) {
-        const QImage frame = bar->popoverWindow()->grabWindow();
-        QTest::qWait(50);
-        settled = frame == picture;
-        picture = frame;
-    }
-    EXPECT_TRUE(settled);
+    EXPECT_TRUE(grabUntilSettled(*bar->popoverWindow(), picture, 10));
     ASSERT_FALSE(picture.isNull());
     EXPECT_TRUE(part(view, "teamList")->isVisible());
     EXPECT_GT(distinctColours(picture, 48), 30);

@@ -27,6 +27,7 @@
 #include "TempHome.h"
 
 #include "RunTask.h"
+#include "SettledFrames.h"
 
 #include <gtest/gtest.h>
 
@@ -213,15 +214,9 @@ TEST_P(MenuPopoverPicture, DrawsABusyPopoverAndKeepsAPicture) {
     // Wrapped texts and the usage card settle their heights over a few frames; the window follows the
     // content's size, held to the screen's. The picture is kept once two frames in a row come out the same.
     const QRect screen = bar->popoverWindow()->screen()->availableGeometry();
-    bool settled = false;
-    for (int round = 0; round < 8 && !settled; ++round) {
-        const QImage frame = bar->popoverWindow()->grabWindow();
-        QTest::qWait(50);
-        settled = frame == picture &&
-                  bar->popoverWindow()->size() == StatusBarController::fittedSize(QSizeF(implicitSizeOf(view)), screen);
-        picture = frame;
-    }
-    EXPECT_TRUE(settled) << "the popover's layout does not settle";
+    EXPECT_TRUE(grabUntilSettled(*bar->popoverWindow(), picture, 8, [&] {
+        return bar->popoverWindow()->size() == StatusBarController::fittedSize(QSizeF(implicitSizeOf(view)), screen);
+    })) << "the popover's layout does not settle";
     // Every row got its full size: a wrapped invite is two lines high, and a row shown late is laid out.
     for (const char *name : {"townInvite_7", "usageCard", "bannerRow", "messagesRow"}) {
         QQuickItem *row = part(view, name);
