@@ -373,6 +373,48 @@ TEST_F(ProcessContainment, AProcessThatRewroteItsTitleStaysTheRuns) {
     }
 }
 
+// A program whose name holds spaces and parentheses, as any file's may: the supervisor reads its parent and start
+// time from past the name, so that what it starts is found through it, listed, and ended with the run.
+TEST_F(ProcessContainment, WhatAProgramWithParenthesesInItsNameStartsStaysTheRuns) {
+    // The name is the program's from its start: the child it forks is only ever seen below that name.
+    const QString named = home.write(QStringLiteral(") 1 (x) 2 "),
+                                     "#!/bin/sh\n"
+                                     "sleep 300 &\n"
+                                     "echo $$ $! > \"$1.part\"\n"
+                                     "mv \"$1.part\" \"$1\"\n"
+                                     "wait\n",
+                                     0755);
+    ProcessRunner runner;
+    ProcessRequest request;
+    request.program = named;
+    request.arguments = {home.file(QStringLiteral("pids"))};
+    request.timeout = 300s;
+    qint64 group = 0;
+    request.onStarted = [&group](qint64 started) { group = started; };
+    QCoro::Task<ProcessResult> running = runner.run(request);
+    const std::vector<qint64> processes = pids();
+    ASSERT_EQ(processes.size(), 2u);
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(processes[0]));
+    ASSERT_TRUE(comm.open(QIODevice::ReadOnly));
+    ASSERT_EQ(comm.readAll(), ") 1 (x) 2 \n");
+    const std::optional<qint64> start = ProcessGroup::startTime(processes[1]);
+    ASSERT_TRUE(start.has_value());
+    const std::optional<qint64> groupStart = ProcessGroup::startTime(group);
+    ASSERT_TRUE(groupStart.has_value());
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            QFile file(ProcessGroup::listFile(group, *groupStart));
+            return file.open(QIODevice::ReadOnly) &&
+                   file.readAll().split('\n').contains(QByteArray::number(processes[1]) + ' ' +
+                                                       QByteArray::number(*start));
+        },
+        30s))
+        << "the supervisor never listed its child";
+    ASSERT_EQ(::kill(pid_t(group), SIGKILL), 0);
+    EXPECT_TRUE(runTask(std::move(running), 60s).supervisorLost);
+    EXPECT_TRUE(allGone(processes));
+}
+
 // The app and the run's supervisor killed at once (a `pkill -9 tarnwick`): what the run started is left, and a
 // process of it that set its own title shows no mark. The next launch still ends all of it, from the list the
 // supervisor kept on disk while it ran.
