@@ -80,6 +80,16 @@ protected:
         return found;
     }
 
+    // A run of `program` that writes its pids to "pids"; `group` gets the run's group once it started.
+    ProcessRequest jobRequest(const QString &program, qint64 &group) const {
+        ProcessRequest request;
+        request.program = program;
+        request.arguments = {home.file(QStringLiteral("pids"))};
+        request.timeout = 300s;
+        request.onStarted = [&group](qint64 started) { group = started; };
+        return request;
+    }
+
     bool allGone(const std::vector<qint64> &processes) const {
         return waitUntil(
             [&] {
@@ -93,6 +103,14 @@ protected:
     QString exitingScript = home.write(QStringLiteral("exiting-job.sh"), job(true), 0755);
     QString titledScript = home.write(QStringLiteral("titled-job.sh"), titledJob(), 0755);
 };
+
+// Whether the list the supervisor of `group` keeps on disk names `pid` with its start time.
+bool listedOnDisk(qint64 group, qint64 groupStart, qint64 pid) {
+    QFile file(ProcessGroup::listFile(group, groupStart));
+    const std::optional<qint64> start = ProcessGroup::startTime(pid);
+    return start && file.open(QIODevice::ReadOnly) &&
+           file.readAll().split('\n').contains(QByteArray::number(pid) + ' ' + QByteArray::number(*start));
+}
 
 QByteArray environmentOf(qint64 pid) {
     QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
@@ -152,13 +170,8 @@ TEST_F(ProcessContainment, TheJobEndsWithTheAppHoweverTheAppEnds) {
 // Every process of a run carries its mark, the run's group and its supervisor's start, in its environment.
 TEST_F(ProcessContainment, EveryProcessOfTheRunCarriesItsMark) {
     ProcessRunner runner;
-    ProcessRequest request;
-    request.program = script;
-    request.arguments = {home.file(QStringLiteral("pids"))};
-    request.timeout = 300s;
     qint64 group = 0;
-    request.onStarted = [&group](qint64 started) { group = started; };
-    QCoro::Task<ProcessResult> running = runner.run(request);
+    QCoro::Task<ProcessResult> running = runner.run(jobRequest(script, group));
     const std::vector<qint64> processes = pids();
     ASSERT_EQ(processes.size(), 4u);
     const std::optional<qint64> start = ProcessGroup::startTime(group);
@@ -330,13 +343,8 @@ TEST_F(ProcessContainment, AProcessThatRewroteItsTitleStaysTheRuns) {
         QFile::remove(home.file(QStringLiteral("pids")));
         QFile::remove(home.file(QStringLiteral("pids.grand")));
         ProcessRunner runner;
-        ProcessRequest request;
-        request.program = titledScript;
-        request.arguments = {home.file(QStringLiteral("pids"))};
-        request.timeout = 300s;
         qint64 group = 0;
-        request.onStarted = [&group](qint64 started) { group = started; };
-        QCoro::Task<ProcessResult> running = runner.run(request);
+        QCoro::Task<ProcessResult> running = runner.run(jobRequest(titledScript, group));
         const std::vector<qint64> processes = pids();
         ASSERT_EQ(processes.size(), 5u) << what;
         const qint64 titled = processes[4];
@@ -373,6 +381,34 @@ TEST_F(ProcessContainment, AProcessThatRewroteItsTitleStaysTheRuns) {
     }
 }
 
+// A program whose name holds spaces and parentheses, as any file's may: the supervisor reads its parent and start
+// time from past the name, so that what it starts is found through it, listed, and ended with the run.
+TEST_F(ProcessContainment, WhatAProgramWithParenthesesInItsNameStartsStaysTheRuns) {
+    // The name is the program's from its start: the child it forks is only ever seen below that name.
+    const QString named = home.write(QStringLiteral(") 1 (x) 2 "),
+                                     "#!/bin/sh\n"
+                                     "sleep 300 &\n"
+                                     "echo $$ $! > \"$1.part\"\n"
+                                     "mv \"$1.part\" \"$1\"\n"
+                                     "wait\n",
+                                     0755);
+    ProcessRunner runner;
+    qint64 group = 0;
+    QCoro::Task<ProcessResult> running = runner.run(jobRequest(named, group));
+    const std::vector<qint64> processes = pids();
+    ASSERT_EQ(processes.size(), 2u);
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(processes[0]));
+    ASSERT_TRUE(comm.open(QIODevice::ReadOnly));
+    ASSERT_EQ(comm.readAll(), ") 1 (x) 2 \n");
+    const std::optional<qint64> groupStart = ProcessGroup::startTime(group);
+    ASSERT_TRUE(groupStart.has_value());
+    ASSERT_TRUE(waitUntil([&] { return listedOnDisk(group, *groupStart, processes[1]); }, 30s))
+        << "the supervisor never listed its child";
+    ASSERT_EQ(::kill(pid_t(group), SIGKILL), 0);
+    EXPECT_TRUE(runTask(std::move(running), 60s).supervisorLost);
+    EXPECT_TRUE(allGone(processes));
+}
+
 // The app and the run's supervisor killed at once (a `pkill -9 tarnwick`): what the run started is left, and a
 // process of it that set its own title shows no mark. The next launch still ends all of it, from the list the
 // supervisor kept on disk while it ran.
@@ -395,14 +431,7 @@ TEST_F(ProcessContainment, TheNextLaunchEndsWhatRewroteItsTitle) {
     const std::optional<qint64> standIn = parentOf(*group);
     ASSERT_TRUE(standIn.has_value());
     const QString list = ProcessGroup::listFile(*group, *start);
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            QFile file(list);
-            return file.open(QIODevice::ReadOnly) &&
-                   file.readAll().split('\n').contains(QByteArray::number(titled) + ' ' +
-                                                       QByteArray::number(*ProcessGroup::startTime(titled)));
-        },
-        30s));
+    ASSERT_TRUE(waitUntil([&] { return listedOnDisk(*group, *start, titled); }, 30s));
 
     // Stopped first, so that the app cannot end what its killed supervisor held before it goes too.
     ASSERT_EQ(::kill(pid_t(*standIn), SIGSTOP), 0);

@@ -25,6 +25,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -76,55 +77,63 @@ long nowMs() {
     return long(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
 }
 
-// The whole of a small /proc file.
-std::string readProcFile(const std::string &path) {
-    std::string text;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        return text;
-    }
-    char buffer[4096];
-    while (text.size() < 64 * 1024) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count <= 0) {
-            break;
-        }
-        text.append(buffer, size_t(count));
-    }
-    ::close(fd);
-    return text;
-}
-
-// Fields of /proc/<pid>/stat after the name, which may hold spaces and parentheses: [0] the state, [1] the
-// parent, [19] the start time.
-std::vector<std::string> statFields(const std::string &pid) {
-    const std::string line = readProcFile("/proc/" + pid + "/stat");
-    std::vector<std::string> fields;
-    const size_t close = line.rfind(')');
-    if (close == std::string::npos) {
-        return fields;
-    }
-    size_t at = close + 2;
-    while (at < line.size()) {
-        const size_t end = line.find(' ', at);
-        fields.push_back(line.substr(at, end == std::string::npos ? std::string::npos : end - at));
-        if (end == std::string::npos) {
-            break;
-        }
-        at = end + 1;
-    }
-    return fields;
-}
-
 struct Process {
     pid_t pid = 0;
     pid_t parent = 0;
     std::uint32_t start = 0; // the low 32 bits of its start time
     unsigned long long fullStart = 0;
 };
+
+// The parent and start time from /proc/<pid>/stat (the fields after the name, which may hold spaces and
+// parentheses: [1] the parent, [19] the start time). Every look reads this file of every process on the computer,
+// and a look runs as each program the app runs starts: so it reads into a buffer on the stack and parses in place,
+// with no string made per field, which cost more than the program it supervised on a busy computer.
+bool readStat(const char *pid, Process &process) {
+    char path[64];
+    if (std::snprintf(path, sizeof path, "/proc/%s/stat", pid) >= int(sizeof path)) {
+        return false;
+    }
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        return false;
+    }
+    // The line is well under this: a name of at most 64 bytes and some fifty numbers.
+    char line[4096];
+    size_t length = 0;
+    while (length < sizeof line - 1) {
+        const ssize_t count = ::read(fd, line + length, sizeof line - 1 - length);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            break;
+        }
+        length += size_t(count);
+    }
+    ::close(fd);
+    line[length] = '\0';
+    const char *close = static_cast<const char *>(::memrchr(line, ')', length));
+    if (close == nullptr) {
+        return false;
+    }
+    const char *end = line + length;
+    const char *at = close + 2;
+    for (int index = 0; at < end; ++index) {
+        const char *next = static_cast<const char *>(std::memchr(at, ' ', size_t(end - at)));
+        if (index == 1) {
+            process.parent = pid_t(std::strtol(at, nullptr, 10));
+        } else if (index == 19) {
+            process.fullStart = std::strtoull(at, nullptr, 10);
+            process.start = std::uint32_t(process.fullStart);
+            return true;
+        }
+        if (next == nullptr) {
+            break;
+        }
+        at = next + 1;
+    }
+    return false;
+}
 
 // Every process below this one, found through the parent links: a subreaper's descendants all hang from it.
 std::vector<Process> descendantProcesses() {
@@ -136,10 +145,10 @@ std::vector<Process> descendantProcesses() {
             if (pid <= 0 || end == entry->d_name || *end != '\0') {
                 continue;
             }
-            const std::vector<std::string> fields = statFields(entry->d_name);
-            if (fields.size() > 19) {
-                const unsigned long long start = std::strtoull(fields[19].c_str(), nullptr, 10);
-                parents.push_back({pid_t(pid), pid_t(std::atol(fields[1].c_str())), std::uint32_t(start), start});
+            Process process;
+            process.pid = pid_t(pid);
+            if (readStat(entry->d_name, process)) {
+                parents.push_back(process);
             }
         }
         ::closedir(proc);
@@ -332,9 +341,9 @@ int main(int argc, char **argv) {
 
     // The run's mark: this supervisor's pid and start time.
     const std::string self = std::to_string(::getpid());
-    const std::vector<std::string> own = statFields(self);
-    const std::string mark =
-        std::string(markVariable) + "=" + self + ":" + (own.size() > 19 ? own[19] : std::string("0"));
+    Process own;
+    const std::string ownStart = readStat(self.c_str(), own) ? std::to_string(own.fullStart) : std::string("0");
+    const std::string mark = std::string(markVariable) + "=" + self + ":" + ownStart;
     const std::string markPrefix = std::string(markVariable) + "=";
     const std::string listPrefix = std::string(listVariable) + "=";
     std::vector<char *> environment;
@@ -342,8 +351,7 @@ int main(int argc, char **argv) {
         if (std::strncmp(*entry, listPrefix.c_str(), listPrefix.size()) == 0) {
             // For this supervisor alone: the run never sees it.
             if ((*entry)[listPrefix.size()] != '\0') {
-                listFile = std::string(*entry + listPrefix.size()) + "/" + self + "-" +
-                           (own.size() > 19 ? own[19] : std::string("0"));
+                listFile = std::string(*entry + listPrefix.size()) + "/" + self + "-" + ownStart;
             }
         } else if (std::strncmp(*entry, markPrefix.c_str(), markPrefix.size()) != 0) {
             environment.push_back(*entry);
