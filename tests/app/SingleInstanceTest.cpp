@@ -374,7 +374,10 @@ TEST_F(SingleInstanceTest, AFileThatIsNotASocketIsNeverRemoved) {
     ScopedQtMessageAllowance allowance(QStringLiteral("QLocalServer"));
     EXPECT_EQ(instance.listen(&error), SingleInstance::ListenResult::failed);
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(home.read(path.mid(home.path().size() + 1)), "keep me");
+    // The runtime folder is the home's own, or a short one beside it when TMPDIR is too deep for a socket.
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "keep me");
 }
 
 TEST_F(SingleInstanceTest, NoInstanceMeansNoInstance) {
