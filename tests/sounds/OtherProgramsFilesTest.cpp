@@ -12,6 +12,7 @@
 #include "crew/engine/CrewFinding.h"
 #include "crew/engine/CrewFindings.h"
 #include "platform/AtomicFile.h"
+#include "platform/ForeignFileEdit.h"
 #include "service/DebugLog.h"
 #include "sounds/CodexSoundCueInstaller.h"
 #include "sounds/SoundCueInstaller.h"
@@ -24,11 +25,12 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
+#include <ctime>
 #include <fcntl.h>
 #include <functional>
 #include <optional>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -132,12 +134,56 @@ std::vector<Editor> editors() {
     };
 }
 
-// Rewrites the file in place, as an editor saving with O_TRUNC does.
+// The time of the edits made on one thread: it stands still but for their pauses, at each of which the other
+// program may do its part (`duringPause`), so a row waits its editor's whole patience in no time at all and the
+// other program's saves come exactly between the edit's looks, however loaded the machine.
+struct ThreadClock {
+    qint64 now = 0;
+    std::function<void()> duringPause;
+};
+thread_local ThreadClock *threadClock = nullptr;
+
+qint64 realTime() {
+    struct timespec now = {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Stands in for the time of every edit on a thread that has its own clock, for as long as it lives.
+class ThreadClocks {
+public:
+    ThreadClocks()
+        : replaced_(
+              platform::ForeignFileEdit::standInClock({[](std::chrono::milliseconds pause) {
+                                                           if (!threadClock) {
+                                                               std::this_thread::sleep_for(pause);
+                                                               return;
+                                                           }
+                                                           threadClock->now += qint64(pause.count()) * 1000000;
+                                                           if (threadClock->duringPause) {
+                                                               threadClock->duringPause();
+                                                           }
+                                                       },
+                                                       [] { return threadClock ? threadClock->now : realTime(); }})) {}
+    ~ThreadClocks() { platform::ForeignFileEdit::standInClock(replaced_); }
+    ThreadClocks(const ThreadClocks &) = delete;
+    ThreadClocks &operator=(const ThreadClocks &) = delete;
+
+private:
+    platform::ForeignFileEdit::Clock replaced_;
+};
+
+// Rewrites the file in place, as an editor saving with O_TRUNC does, at this moment of the thread's clock.
 void saveInPlace(const QString &path, const QByteArray &bytes) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
     ::close(fd);
+    if (threadClock) {
+        const struct timespec times[2] = {{0, UTIME_OMIT},
+                                          {time_t(threadClock->now / 1000000000), long(threadClock->now % 1000000000)}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    }
 }
 
 enum class Scenario { emptyAtTheFirstRead, halfWrittenAndStillBeingWritten, settledEmpty };
@@ -160,20 +206,14 @@ Outcome runRow(const Editor &editor, Scenario scenario, bool later, const QStrin
         age();
         editor.edit(home, places);
     }
-    std::atomic<bool> done{false};
-    std::thread writer;
     switch (scenario) {
     case Scenario::emptyAtTheFirstRead:
         saveInPlace(path, ""); // truncated by an in-place save that has not written the file again yet
         break;
     case Scenario::halfWrittenAndStillBeingWritten:
+        // Saved again at every pause of the edit, never done while it waits.
         saveInPlace(path, editor.half);
-        writer = std::thread([&] {
-            while (!done) {
-                saveInPlace(path, editor.half);
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-        });
+        threadClock->duringPause = [&] { saveInPlace(path, editor.half); };
         break;
     case Scenario::settledEmpty:
         saveInPlace(path, "");
@@ -182,10 +222,7 @@ Outcome runRow(const Editor &editor, Scenario scenario, bool later, const QStrin
     }
     Outcome outcome;
     outcome.failure = editor.edit(home, places);
-    done = true;
-    if (writer.joinable()) {
-        writer.join();
-    }
+    threadClock->duringPause = nullptr;
     QFile file(path);
     outcome.after = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     QFile backup(platform::AtomicFile::backupPath(path));
@@ -230,16 +267,20 @@ TEST_F(OtherProgramsFiles, EveryEditorLeavesAFileBeingWrittenAloneAndEditsOneEmp
             }
         }
     }
-    // An editor's rows one after the other (its helpers' own files are shared), the editors side by side: each
-    // busy row waits the edit's whole patience.
+    // An editor's rows one after the other (its helpers' own files are shared), the editors side by side, each on
+    // a clock of its own.
+    const ThreadClocks clocks;
     std::vector<std::thread> threads;
     for (const Editor &editor : all) {
         threads.emplace_back([&rows, &editor, this] {
+            ThreadClock clock{realTime(), {}};
+            threadClock = &clock;
             for (Row &row : rows) {
                 if (row.editor == &editor) {
                     row.outcome = runRow(editor, row.scenario, row.later, row.home, home, places);
                 }
             }
+            threadClock = nullptr;
         });
     }
     for (std::thread &thread : threads) {
