@@ -2,6 +2,7 @@
 // whatever the editor, the file is left as the other program has it and no empty backup is kept, or, for a file
 // emptied long ago, it is edited.
 
+#include "EditClock.h"
 #include "SoundsTestSupport.h"
 #include "TempHome.h"
 
@@ -26,11 +27,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <ctime>
 #include <fcntl.h>
 #include <functional>
 #include <optional>
-#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -134,37 +133,24 @@ std::vector<Editor> editors() {
     };
 }
 
-// The time of the edits made on one thread: it stands still but for their pauses, at each of which the other
-// program may do its part (`duringPause`), so a row waits its editor's whole patience in no time at all and the
-// other program's saves come exactly between the edit's looks, however loaded the machine.
-struct ThreadClock {
-    qint64 now = 0;
-    std::function<void()> duringPause;
-};
-thread_local ThreadClock *threadClock = nullptr;
+// The clock of the edits made on this thread, if it has one of its own.
+thread_local test::EditClock *threadClock = nullptr;
 
-qint64 realTime() {
-    struct timespec now = {};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-// Stands in for the time of every edit on a thread that has its own clock, for as long as it lives.
+// Stands in for the time of every edit made on a thread with a clock of its own, for as long as it lives: the
+// editors are driven as the app makes them, each with its own waits, and a row waits its editor's whole patience in
+// no time at all.
 class ThreadClocks {
 public:
     ThreadClocks()
-        : replaced_(
-              platform::ForeignFileEdit::standInClock({[](std::chrono::milliseconds pause) {
-                                                           if (!threadClock) {
-                                                               std::this_thread::sleep_for(pause);
-                                                               return;
-                                                           }
-                                                           threadClock->now += qint64(pause.count()) * 1000000;
-                                                           if (threadClock->duringPause) {
-                                                               threadClock->duringPause();
-                                                           }
-                                                       },
-                                                       [] { return threadClock ? threadClock->now : realTime(); }})) {}
+        : replaced_(platform::ForeignFileEdit::standInClock(
+              {[](std::chrono::milliseconds length) {
+                   if (!threadClock) {
+                       std::this_thread::sleep_for(length);
+                       return;
+                   }
+                   threadClock->pause(length);
+               },
+               [] { return threadClock ? threadClock->now : test::EditClock::realTime(); }})) {}
     ~ThreadClocks() { platform::ForeignFileEdit::standInClock(replaced_); }
     ThreadClocks(const ThreadClocks &) = delete;
     ThreadClocks &operator=(const ThreadClocks &) = delete;
@@ -180,9 +166,7 @@ void saveInPlace(const QString &path, const QByteArray &bytes) {
     ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
     ::close(fd);
     if (threadClock) {
-        const struct timespec times[2] = {{0, UTIME_OMIT},
-                                          {time_t(threadClock->now / 1000000000), long(threadClock->now % 1000000000)}};
-        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+        threadClock->stamp(path);
     }
 }
 
@@ -273,7 +257,7 @@ TEST_F(OtherProgramsFiles, EveryEditorLeavesAFileBeingWrittenAloneAndEditsOneEmp
     std::vector<std::thread> threads;
     for (const Editor &editor : all) {
         threads.emplace_back([&rows, &editor, this] {
-            ThreadClock clock{realTime(), {}};
+            test::EditClock clock;
             threadClock = &clock;
             for (Row &row : rows) {
                 if (row.editor == &editor) {
