@@ -87,6 +87,16 @@ qint64 realTime() {
     return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
+std::mutex &standInMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+ForeignFileEdit::Clock &standIn() {
+    static ForeignFileEdit::Clock clock;
+    return clock;
+}
+
 qint64 nanoseconds(std::chrono::milliseconds duration) {
     return qint64(duration.count()) * 1000000;
 }
@@ -286,7 +296,18 @@ ForeignFileEdit::ForeignFileEdit(QString path)
 
 ForeignFileEdit::ForeignFileEdit(QString path, Options options)
     : path_(std::move(path))
-    , options_(std::move(options)) {}
+    , options_(std::move(options)) {
+    if (!options_.timing.sleep && !options_.timing.now) {
+        const std::lock_guard<std::mutex> lock(standInMutex());
+        options_.timing.sleep = standIn().sleep;
+        options_.timing.now = standIn().now;
+    }
+}
+
+ForeignFileEdit::Clock ForeignFileEdit::standInClock(Clock clock) {
+    const std::lock_guard<std::mutex> lock(standInMutex());
+    return std::exchange(standIn(), std::move(clock));
+}
 
 ForeignFileEdit::Look ForeignFileEdit::look() const {
     RegularFile::Result read = RegularFile::read(path_, 0, options_.sizeLimit);

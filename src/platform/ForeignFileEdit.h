@@ -157,6 +157,16 @@ public:
         std::function<qint64()> now;
     };
 
+    // What stands in for the time in every edit whose timing names no clock of its own (neither `sleep` nor
+    // `now`), so that a test can drive the editors as the app makes them, each with its own waits. Both empty: the
+    // real time.
+    struct Clock {
+        std::function<void(std::chrono::milliseconds)> sleep;
+        std::function<qint64()> now;
+    };
+    // Takes effect for the edits made from then on (for tests); returns the clock it replaces.
+    static Clock standInClock(Clock clock);
+
     struct Options {
         // A new file's permissions, exactly; an existing file keeps its own.
         mode_t newFileMode = 0600;

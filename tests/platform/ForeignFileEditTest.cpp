@@ -720,6 +720,47 @@ TEST_F(ForeignFileEditTest, AFreshSaveIsWaitedForOnceAndABrokenOneLookedAtAgain)
     EXPECT_EQ(planned, "{\"model\": ");
 }
 
+// A stand-in clock times the edits that name no clock of their own, and only those: a test drives an editor as the
+// app makes it, and an edit given its own clock keeps it.
+TEST_F(ForeignFileEditTest, AStandInClockTimesOnlyTheEditsWithoutAClockOfTheirOwn) {
+    int standInPauses = 0;
+    struct StandIn {
+        explicit StandIn(ForeignFileEdit::Clock clock)
+            : replaced(ForeignFileEdit::standInClock(std::move(clock))) {}
+        ~StandIn() { ForeignFileEdit::standInClock(replaced); }
+        ForeignFileEdit::Clock replaced;
+    };
+    {
+        const StandIn standIn({[&](std::chrono::milliseconds pause) {
+                                   clock += qint64(pause.count()) * 1000000;
+                                   ++standInPauses;
+                               },
+                               [this] { return clock; }});
+        home.write(QStringLiteral("agent/settings.txt"), before);
+        age(path, clock, 0);
+        EXPECT_EQ(ForeignFileEdit(path).edit([](const Version &version, bool) { return appendLine(version); }).ending,
+                  Ending::written);
+        EXPECT_EQ(standInPauses, 1) << "the fresh save waited for on the stand-in";
+        EXPECT_EQ(stoodFor(), second);
+
+        home.write(QStringLiteral("agent/settings.txt"), before);
+        age(path, clock, 0);
+        standInPauses = 0;
+        EXPECT_EQ(edit().ending, Ending::written);
+        EXPECT_EQ(pauses, 1);
+        EXPECT_EQ(standInPauses, 0) << "an edit with a clock of its own keeps it";
+    }
+
+    // Gone again: the real time, by which a file saved an hour ahead of it has not yet stood still.
+    home.write(QStringLiteral("agent/settings.txt"), before);
+    age(path, clock, 0);
+    ForeignFileEdit::Options real;
+    real.timing.patience = std::chrono::milliseconds(0);
+    EXPECT_EQ(ForeignFileEdit(path, real).edit([](const Version &version, bool) { return appendLine(version); }).ending,
+              Ending::busy);
+    EXPECT_EQ(standInPauses, 0);
+}
+
 TEST_F(ForeignFileEditTest, ARemovalIsMadeOnlyOfTheVersionPlannedFrom) {
     settledFile(before);
     ForeignFileEdit::Options chosen = options();

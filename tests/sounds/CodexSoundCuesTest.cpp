@@ -1,5 +1,6 @@
 // The Codex hook scripts, their entries in ~/.codex/hooks.json, and what the scripts do under /bin/sh.
 #include "BindMount.h"
+#include "EditClock.h"
 #include "NumberTexts.h"
 #include "ScopedLocale.h"
 #include "SoundsTestSupport.h"
@@ -354,7 +355,10 @@ TEST_F(CodexSoundCuesTest, installingOverAFileThatIsNoJsonReportsItAndWritesTheS
 // ---- Another program saving the file meanwhile -----------------------------------------------------------------
 
 TEST_F(CodexSoundCuesTest, aSaveWhileEditingIsKeptAndOneMoreLeavesTheFileAlone) {
-    const CueHookFile hookFile(home.file(".codex/hooks.json"), home.path());
+    // Every save here is dated on the edit's clock, as though made that moment.
+    test::EditClock clock;
+    const CueHookFile hookFile(home.file(".codex/hooks.json"), home.path(), clock.timing());
+    const auto saveNow = [&](const QByteArray &bytes) { clock.stamp(home.write(".codex/hooks.json", bytes)); };
     int plans = 0;
     // `save` runs, as an editor's save, between the writer's read and its replace of each version.
     const auto editSaving = [&](bool install, const std::function<void(int plan)> &save) {
@@ -365,12 +369,10 @@ TEST_F(CodexSoundCuesTest, aSaveWhileEditingIsKeptAndOneMoreLeavesTheFileAlone) 
         });
     };
     const json mine = json::parse(R"({"hooks": {"Stop": [{"hooks": [{"type": "command", "command": "echo mine"}]}]}})");
-    const auto write = [&](const json &value) {
-        home.write(".codex/hooks.json", QByteArray::fromStdString(value.dump()));
-    };
+    const auto write = [&](const json &value) { saveNow(QByteArray::fromStdString(value.dump())); };
 
     // Once: the edit is made again on the saved version, and both are in the file.
-    home.write(".codex/hooks.json", "{}");
+    saveNow("{}");
     EXPECT_EQ(editSaving(true,
                          [&](int plan) {
                              if (plan == 1) {
@@ -385,21 +387,21 @@ TEST_F(CodexSoundCuesTest, aSaveWhileEditingIsKeptAndOneMoreLeavesTheFileAlone) 
         << "a copy of the version the write replaced";
 
     // At every look: the second change is never written over.
-    home.write(".codex/hooks.json", "{}");
+    saveNow("{}");
     EXPECT_EQ(editSaving(true, [&](int plan) { write(json{{"n", plan}}); }), CueHookFile::Ending::changed);
     EXPECT_EQ(plans, 2);
     EXPECT_EQ(hooksFile(), json({{"n", 2}}));
 
     // Emptied after it was read with content: an editor writing it in place, whose bytes are still to come.
     write(mine);
-    EXPECT_EQ(editSaving(true, [&](int) { home.write(".codex/hooks.json", ""); }), CueHookFile::Ending::changed);
+    EXPECT_EQ(editSaving(true, [&](int) { saveNow(""); }), CueHookFile::Ending::changed);
     EXPECT_EQ(plans, 1);
     EXPECT_EQ(home.read(".codex/hooks.json"), "");
 
     // Half-written when it is read again: another program's save under way, not the user's mistake.
     write(mine);
     try {
-        editSaving(true, [&](int) { home.write(".codex/hooks.json", R"({"hooks": )"); });
+        editSaving(true, [&](int) { saveNow(R"({"hooks": )"); });
         ADD_FAILURE() << "written over a half-saved file";
     } catch (const CodexSoundCueInstaller::Failure &failure) {
         EXPECT_EQ(failure.kind(), CodexSoundCueInstaller::Failure::Kind::hooksChanged);

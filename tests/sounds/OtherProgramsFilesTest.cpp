@@ -2,6 +2,7 @@
 // whatever the editor, the file is left as the other program has it and no empty backup is kept, or, for a file
 // emptied long ago, it is edited.
 
+#include "EditClock.h"
 #include "SoundsTestSupport.h"
 #include "TempHome.h"
 
@@ -12,6 +13,7 @@
 #include "crew/engine/CrewFinding.h"
 #include "crew/engine/CrewFindings.h"
 #include "platform/AtomicFile.h"
+#include "platform/ForeignFileEdit.h"
 #include "service/DebugLog.h"
 #include "sounds/CodexSoundCueInstaller.h"
 #include "sounds/SoundCueInstaller.h"
@@ -24,7 +26,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <fcntl.h>
 #include <functional>
@@ -132,12 +133,41 @@ std::vector<Editor> editors() {
     };
 }
 
-// Rewrites the file in place, as an editor saving with O_TRUNC does.
+// The clock of the edits made on this thread, if it has one of its own.
+thread_local test::EditClock *threadClock = nullptr;
+
+// Stands in for the time of every edit made on a thread with a clock of its own, for as long as it lives: the
+// editors are driven as the app makes them, each with its own waits, and a row waits its editor's whole patience in
+// no time at all.
+class ThreadClocks {
+public:
+    ThreadClocks()
+        : replaced_(platform::ForeignFileEdit::standInClock(
+              {[](std::chrono::milliseconds length) {
+                   if (!threadClock) {
+                       std::this_thread::sleep_for(length);
+                       return;
+                   }
+                   threadClock->pause(length);
+               },
+               [] { return threadClock ? threadClock->now : test::EditClock::realTime(); }})) {}
+    ~ThreadClocks() { platform::ForeignFileEdit::standInClock(replaced_); }
+    ThreadClocks(const ThreadClocks &) = delete;
+    ThreadClocks &operator=(const ThreadClocks &) = delete;
+
+private:
+    platform::ForeignFileEdit::Clock replaced_;
+};
+
+// Rewrites the file in place, as an editor saving with O_TRUNC does, at this moment of the thread's clock.
 void saveInPlace(const QString &path, const QByteArray &bytes) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
     ::close(fd);
+    if (threadClock) {
+        threadClock->stamp(path);
+    }
 }
 
 enum class Scenario { emptyAtTheFirstRead, halfWrittenAndStillBeingWritten, settledEmpty };
@@ -160,20 +190,14 @@ Outcome runRow(const Editor &editor, Scenario scenario, bool later, const QStrin
         age();
         editor.edit(home, places);
     }
-    std::atomic<bool> done{false};
-    std::thread writer;
     switch (scenario) {
     case Scenario::emptyAtTheFirstRead:
         saveInPlace(path, ""); // truncated by an in-place save that has not written the file again yet
         break;
     case Scenario::halfWrittenAndStillBeingWritten:
+        // Saved again at every pause of the edit, never done while it waits.
         saveInPlace(path, editor.half);
-        writer = std::thread([&] {
-            while (!done) {
-                saveInPlace(path, editor.half);
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-        });
+        threadClock->duringPause = [&] { saveInPlace(path, editor.half); };
         break;
     case Scenario::settledEmpty:
         saveInPlace(path, "");
@@ -182,10 +206,7 @@ Outcome runRow(const Editor &editor, Scenario scenario, bool later, const QStrin
     }
     Outcome outcome;
     outcome.failure = editor.edit(home, places);
-    done = true;
-    if (writer.joinable()) {
-        writer.join();
-    }
+    threadClock->duringPause = nullptr;
     QFile file(path);
     outcome.after = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     QFile backup(platform::AtomicFile::backupPath(path));
@@ -230,16 +251,20 @@ TEST_F(OtherProgramsFiles, EveryEditorLeavesAFileBeingWrittenAloneAndEditsOneEmp
             }
         }
     }
-    // An editor's rows one after the other (its helpers' own files are shared), the editors side by side: each
-    // busy row waits the edit's whole patience.
+    // An editor's rows one after the other (its helpers' own files are shared), the editors side by side, each on
+    // a clock of its own.
+    const ThreadClocks clocks;
     std::vector<std::thread> threads;
     for (const Editor &editor : all) {
         threads.emplace_back([&rows, &editor, this] {
+            test::EditClock clock;
+            threadClock = &clock;
             for (Row &row : rows) {
                 if (row.editor == &editor) {
                     row.outcome = runRow(editor, row.scenario, row.later, row.home, home, places);
                 }
             }
+            threadClock = nullptr;
         });
     }
     for (std::thread &thread : threads) {

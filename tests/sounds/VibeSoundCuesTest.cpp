@@ -1,4 +1,5 @@
 // The app's block in Mistral Vibe's hooks.toml, and applying the cues to all three agents.
+#include "EditClock.h"
 #include "ScopedLocale.h"
 #include "SoundsTestSupport.h"
 #include "TempHome.h"
@@ -302,7 +303,10 @@ TEST_F(VibeSoundCuesTest, aFileWithCarriageReturnsKeepsThemOnEveryLineWritten) {
 TEST_F(VibeSoundCuesTest, aSaveWhileEditingIsKeptAndOneMoreLeavesTheFileAlone) {
     const SoundCueSettings s = usual();
     const auto commands = sounds().commands(s.cues, s.quietTimes, false, s.volume);
-    const CueHookFile hookFile(path(), home.path());
+    // Every save here is dated on the edit's clock, as though made that moment.
+    test::EditClock clock;
+    const CueHookFile hookFile(path(), home.path(), clock.timing());
+    const auto saveNow = [&](const QByteArray &bytes) { clock.stamp(home.write(".vibe/hooks.toml", bytes)); };
     int plans = 0;
     // `save` runs, as an editor's save, between the writer's read and its replace of each version.
     const auto editSaving = [&](const std::function<void(int plan)> &save) {
@@ -314,10 +318,10 @@ TEST_F(VibeSoundCuesTest, aSaveWhileEditingIsKeptAndOneMoreLeavesTheFileAlone) {
     };
 
     // Once: the edit is made again on the saved version, and both are in the file.
-    home.write(".vibe/hooks.toml", "# mine\n");
+    saveNow("# mine\n");
     EXPECT_EQ(editSaving([&](int plan) {
                   if (plan == 1) {
-                      home.write(".vibe/hooks.toml", "# mine\nsaved = 1\n");
+                      saveNow("# mine\nsaved = 1\n");
                   }
               }),
               CueHookFile::Ending::written);
@@ -326,24 +330,22 @@ TEST_F(VibeSoundCuesTest, aSaveWhileEditingIsKeptAndOneMoreLeavesTheFileAlone) {
     EXPECT_EQ(home.read(".vibe/hooks.toml.tarnwick-backup"), "# mine\nsaved = 1\n") << "the version the write replaced";
 
     // At every look: the second change is never written over.
-    home.write(".vibe/hooks.toml", "# mine\n");
-    EXPECT_EQ(editSaving([&](int plan) {
-                  home.write(".vibe/hooks.toml", "# mine\nsaved = " + QByteArray::number(plan) + "\n");
-              }),
+    saveNow("# mine\n");
+    EXPECT_EQ(editSaving([&](int plan) { saveNow("# mine\nsaved = " + QByteArray::number(plan) + "\n"); }),
               CueHookFile::Ending::changed);
     EXPECT_EQ(plans, 2);
     EXPECT_EQ(home.read(".vibe/hooks.toml"), "# mine\nsaved = 2\n");
 
     // Emptied after it was read with content: an editor writing it in place, whose bytes are still to come.
-    home.write(".vibe/hooks.toml", "# mine\n");
-    EXPECT_EQ(editSaving([&](int) { home.write(".vibe/hooks.toml", ""); }), CueHookFile::Ending::changed);
+    saveNow("# mine\n");
+    EXPECT_EQ(editSaving([&](int) { saveNow(""); }), CueHookFile::Ending::changed);
     EXPECT_EQ(plans, 1);
     EXPECT_EQ(home.read(".vibe/hooks.toml"), "");
 
     // Half-written when it is read again: it is another program's save under way, not the user's mistake.
-    home.write(".vibe/hooks.toml", "# mine\n");
+    saveNow("# mine\n");
     try {
-        editSaving([&](int) { home.write(".vibe/hooks.toml", "# mine\nsaved = "); });
+        editSaving([&](int) { saveNow("# mine\nsaved = "); });
         ADD_FAILURE() << "written over a half-saved file";
     } catch (const Failure &failure) {
         EXPECT_EQ(failure.kind(), Failure::Kind::hooksChanged);
@@ -357,7 +359,7 @@ TEST_F(VibeSoundCuesTest, aSaveWhileEditingIsKeptAndOneMoreLeavesTheFileAlone) {
     plans = 0;
     EXPECT_EQ(hookFile.edit([&](const CueHookFile::Version &version, bool again) {
         if (++plans == 1) {
-            home.write(".vibe/hooks.toml", home.read(".vibe/hooks.toml") + "\n[[hooks]]\nname = \"mine\"\n");
+            saveNow(home.read(".vibe/hooks.toml") + "\n[[hooks]]\nname = \"mine\"\n");
         }
         return vibe().plannedHooks(version, false, {}, again);
     }),
