@@ -296,6 +296,7 @@ TEST_F(KeychainTest, AFailedSaveLeavesTheOldValue) {
 TEST_F(KeychainTest, WithoutASecretServiceEveryOperationIsUnavailable) {
     ASSERT_FALSE(
         QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")));
+    const int startedBefore = keyringsStartedOnDemand();
     const Keychain keychain(3s);
     EXPECT_FALSE(runTask(Keychain::serviceAvailable(3s), 5s));
 
@@ -309,6 +310,7 @@ TEST_F(KeychainTest, WithoutASecretServiceEveryOperationIsUnavailable) {
     // Nothing started a keyring on demand, and nothing fell back to a file.
     EXPECT_FALSE(
         QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")));
+    EXPECT_EQ(keyringsStartedOnDemand(), startedBefore);
     EXPECT_FALSE(home.exists(QStringLiteral(".local/share/keyrings")));
 }
 

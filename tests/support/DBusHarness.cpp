@@ -7,6 +7,7 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -106,6 +107,14 @@ bool onPrivateSessionBus() {
            !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS");
 }
 
+int keyringsStartedOnDemand() {
+    QFile noted(qEnvironmentVariable("TARNWICK_TEST_STARTED_ON_DEMAND"));
+    if (!noted.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    return int(noted.readAll().count('\n'));
+}
+
 PrivateSystemBus::PrivateSystemBus() {
     if (!dir_.isValid()) {
         throw std::runtime_error("PrivateSystemBus: no temporary folder");
@@ -149,10 +158,10 @@ SessionKeyring::SessionKeyring() {
         throw std::runtime_error("SessionKeyring needs the test's private session bus");
     }
     daemon_.setProgram(QStringLiteral("gnome-keyring-daemon"));
-    // --replace: once a test has stopped its keyring, a call to the Secret Service makes the bus start the
-    // desktop's own (locked, asking for a password), which would keep the name for the rest of a run of the
-    // whole program on one bus. This keyring takes the name over; when such a start races with this one and
-    // takes the name after all, it is started again, and then replaces that one.
+    // --replace: a keyring that another program started on the same bus (the private session starts none on
+    // demand) would keep the name for the rest of a run of the whole program. This keyring takes the name over;
+    // when such a start races with this one and takes the name after all, it is started again, and then replaces
+    // that one.
     daemon_.setArguments({QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--replace"),
                           QStringLiteral("--components=secrets")});
     daemon_.setProcessChannelMode(QProcess::MergedChannels);
