@@ -7,7 +7,6 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -105,14 +104,6 @@ bool onPrivateSessionBus() {
     // dbus-run-session sets DBUS_SESSION_BUS_ADDRESS to a fresh bus; CTest marks such tests.
     return qEnvironmentVariable("TARNWICK_TEST_PRIVATE_BUS") == QLatin1String("1") &&
            !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS");
-}
-
-int keyringsStartedOnDemand() {
-    QFile noted(qEnvironmentVariable("TARNWICK_TEST_STARTED_ON_DEMAND"));
-    if (!noted.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    return int(noted.readAll().count('\n'));
 }
 
 PrivateSystemBus::PrivateSystemBus() {

@@ -25,10 +25,6 @@ namespace tarnwick::test {
 // They refuse to start on a bus that is not private to the test.
 bool onPrivateSessionBus();
 
-// How many times, so far in this private session, something had the bus start a keyring on demand: the bus runs a
-// stand-in for the desktop's keyring, which notes each start and takes no name (private-session.sh).
-int keyringsStartedOnDemand();
-
 // A second bus daemon in a temporary folder, standing in for the system bus: DBUS_SYSTEM_BUS_ADDRESS
 // points at it while this lives, so the machine's own system bus is never touched.
 class PrivateSystemBus {

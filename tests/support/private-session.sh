@@ -11,13 +11,14 @@
 # keychain call still in flight from that case (an app object's read outlives the object) reaches the Secret
 # Service's name with nobody owning it. The desktop's keyring the bus would start then comes up locked, and races
 # the next case's keyring for the name: that case waits out a minute before it starts its own again. In its place
-# the bus runs a stand-in that notes the name asked for in TARNWICK_TEST_STARTED_ON_DEMAND and takes no name, so
-# the stray call fails at once, and a test can still tell that something had a keyring started on demand.
+# the bus runs a stand-in that notes the name asked for in TARNWICK_TEST_STARTED_ON_DEMAND and fails without taking
+# it, so the stray call fails at once (a stand-in that ended well would leave it unanswered for the call's whole
+# time-out, holding up the keychain's later calls).
 folder=$(mktemp -d "${TMPDIR:-/tmp}/tarnwick-session.XXXXXX") || exit 1
 trap 'rm -rf "$folder"' EXIT
 mkdir -m 0700 "$folder/run" "$folder/home" "$folder/services"
 started="$folder/started-on-demand"
-printf '#!/bin/sh\necho "$1" >> "%s"\n' "$started" > "$folder/stand-in"
+printf '#!/bin/sh\necho "$1" >> "%s"\nexit 1\n' "$started" > "$folder/stand-in"
 chmod 0755 "$folder/stand-in"
 for service in /usr/share/dbus-1/services/*.service; do
     [ -e "$service" ] || continue
