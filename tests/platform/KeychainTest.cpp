@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
 
 using tarnwick::platform::Keychain;
 using namespace tarnwick::test;
