@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
 
 using tarnwick::platform::Keychain;
 using namespace tarnwick::test;
@@ -299,13 +300,21 @@ TEST_F(KeychainTest, WithoutASecretServiceEveryOperationIsUnavailable) {
     const Keychain keychain(3s);
     EXPECT_FALSE(runTask(Keychain::serviceAvailable(3s), 5s));
 
+    // Each one stops at the unowned name: a call that went on to the name would have the bus start a keyring (on
+    // the test's bus a stand-in that fails, giving another reason).
+    const std::string noService = "No Secret Service is running on the session bus";
     const Keychain::ReadResult read = runTask(keychain.read(serviceA, QStringLiteral("api-key")), 5s);
     EXPECT_EQ(read.status, Keychain::Status::Unavailable) << describe(read.status);
-    EXPECT_FALSE(read.errorText.isEmpty());
-    EXPECT_EQ(runTask(keychain.save(serviceA, QStringLiteral("api-key"), QStringLiteral("v")), 5s).status,
-              Keychain::Status::Unavailable);
-    EXPECT_EQ(runTask(keychain.remove(serviceA, QStringLiteral("api-key")), 5s).status, Keychain::Status::Unavailable);
-    EXPECT_EQ(runTask(keychain.accounts(serviceA), 5s).status, Keychain::Status::Unavailable);
+    EXPECT_EQ(read.errorText.toStdString(), noService);
+    const Keychain::Result saved = runTask(keychain.save(serviceA, QStringLiteral("api-key"), QStringLiteral("v")), 5s);
+    EXPECT_EQ(saved.status, Keychain::Status::Unavailable);
+    EXPECT_EQ(saved.errorText.toStdString(), noService);
+    const Keychain::Result removed = runTask(keychain.remove(serviceA, QStringLiteral("api-key")), 5s);
+    EXPECT_EQ(removed.status, Keychain::Status::Unavailable);
+    EXPECT_EQ(removed.errorText.toStdString(), noService);
+    const Keychain::ListResult listed = runTask(keychain.accounts(serviceA), 5s);
+    EXPECT_EQ(listed.status, Keychain::Status::Unavailable);
+    EXPECT_EQ(listed.errorText.toStdString(), noService);
     // Nothing started a keyring on demand, and nothing fell back to a file.
     EXPECT_FALSE(
         QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")));

@@ -149,10 +149,10 @@ SessionKeyring::SessionKeyring() {
         throw std::runtime_error("SessionKeyring needs the test's private session bus");
     }
     daemon_.setProgram(QStringLiteral("gnome-keyring-daemon"));
-    // --replace: once a test has stopped its keyring, a call to the Secret Service makes the bus start the
-    // desktop's own (locked, asking for a password), which would keep the name for the rest of a run of the
-    // whole program on one bus. This keyring takes the name over; when such a start races with this one and
-    // takes the name after all, it is started again, and then replaces that one.
+    // --replace: a keyring that another program started on the same bus (the private session starts none on
+    // demand) would keep the name for the rest of a run of the whole program. This keyring takes the name over;
+    // when such a start races with this one and takes the name after all, it is started again, and then replaces
+    // that one.
     daemon_.setArguments({QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--replace"),
                           QStringLiteral("--components=secrets")});
     daemon_.setProcessChannelMode(QProcess::MergedChannels);
