@@ -464,11 +464,12 @@ TEST(DenView, OnTheSoftwareRendererAGlideAsksForItsNextFrameAFrameStepLater) {
     EXPECT_GE(view.glideFramesAsked(), 1) << "the next frame is asked for a frame step later";
     EXPECT_EQ(DenView::softwareGlideFrameMs, 42);
 
+    // Counted from before the frame comes due: the event loop may draw it in the same pass that makes it due.
+    int frames = 0;
+    QObject::connect(window, &QQuickWindow::afterRendering, &view, [&frames] { ++frames; });
     now += DenView::glideSeconds; // the glide is over by the frame the view asked for
     ASSERT_TRUE(test::waitUntil([&] { return !view.glideFramePending(); })) << "the frame comes due";
     const qint64 asked = view.glideFramesAsked();
-    int frames = 0;
-    QObject::connect(window, &QQuickWindow::afterRendering, &view, [&frames] { ++frames; });
     ASSERT_TRUE(test::waitUntil([&] { return frames > 0; })) << "the frame asked for is drawn";
     QCoreApplication::processEvents();
     EXPECT_FALSE(view.glideFramePending()) << "a frame after the glide asks for none";
