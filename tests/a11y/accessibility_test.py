@@ -191,9 +191,13 @@ class Transition:
     unchecked. `back` None leaves the page as the change left it, for the next change to carry on from (a flow's
     next step); so does `carry_on` once `back` is done (a list closed, its step still showing). With `stays` the
     focus stays on the control (a combo box keeps it while its list is open): the change shows as controls that
-    were not showing before, and the title names the control."""
+    were not showing before, and the title names the control. With `retries` a change whose focus is found back on
+    its control, enabled again, is made once more, up to that many times: a short piece of work (a check over an
+    empty home) can be over before the disabled control has handed the focus on, and Qt gives the focus back to it
+    once it is enabled again; a control that never hands the focus on is found back on it every time."""
 
-    def __init__(self, label, control, key, title, back, before=(), returns=False, carry_on=False, stays=False):
+    def __init__(self, label, control, key, title, back, before=(), returns=False, carry_on=False, stays=False,
+                 retries=0):
         self.label = label
         self.control = control
         self.key = key
@@ -203,6 +207,7 @@ class Transition:
         self.returns = returns
         self.carry_on = carry_on
         self.stays = stays
+        self.retries = retries
 
 
 # The hire page's stage button and its charter's, for the first tile of the row ("Hire Wren").
@@ -231,7 +236,7 @@ TRANSITIONS = {
     ],
     # While the sizes are measured again, "Check again" is off: the focus goes on to the control after it.
     "shell: Clean up: Overview": [
-        Transition("a check while busy", control("Check again"), "space", "Clear automatically", []),
+        Transition("a check while busy", control("Check again"), "space", "Clear automatically", [], retries=3),
     ],
     "shell: Clean up: Automation": [
         Transition("the days menu", control("Days without use", exact=False), "space", "Days without use",
@@ -550,22 +555,11 @@ class Walk:
             # The step's change shows before the next one looks for its control.
             time.sleep(0.5)
 
-    def check_transitions(self, page):
-        for change in TRANSITIONS.get(page.label, []):
-            label = "%s, %s" % (page.label, change.label)
-            print(label, flush=True)
-            try:
-                self.do_steps(page, change.before)
-                if change.control is None:
-                    target = self.focused_in(page.window)[1]
-                    if target is None:
-                        raise desktop_session.SessionError("nothing holds the focus to go on from")
-                else:
-                    target = self.control_on_page(page, change.control)
-                    self.focus_on(target)
-            except desktop_session.SessionError as failure:
-                self.results.record(label, "open", [str(failure)])
-                continue
+    def make_change(self, page, change, target):
+        """Presses the change's key on `target` and waits for the focus to settle: the window's objects and its focus,
+        or None (recorded) when it did not move or was dropped. See Transition's `retries`."""
+        label = "%s, %s" % (page.label, change.label)
+        for attempt in range(change.retries + 1):
             showing_before = {
                 (node.path, node.name) for node in self.focused_in(page.window)[0]
                 if node.showing and node.role in self.t.CONTROL_ROLES
@@ -595,7 +589,33 @@ class Walk:
             except desktop_session.SessionError as failure:
                 self.results.record(label, "focus", [str(failure)])
                 self.dump(page.window)
+                return None
+            back = focus.path == target.path and focus.name == target.name and focus.enabled
+            if change.stays or not back or attempt == change.retries:
+                return current, focus
+            print("  the focus is back on %r, enabled again: once more" % target.name, flush=True)
+        return None
+
+    def check_transitions(self, page):
+        for change in TRANSITIONS.get(page.label, []):
+            label = "%s, %s" % (page.label, change.label)
+            print(label, flush=True)
+            try:
+                self.do_steps(page, change.before)
+                if change.control is None:
+                    target = self.focused_in(page.window)[1]
+                    if target is None:
+                        raise desktop_session.SessionError("nothing holds the focus to go on from")
+                else:
+                    target = self.control_on_page(page, change.control)
+                    self.focus_on(target)
+            except desktop_session.SessionError as failure:
+                self.results.record(label, "open", [str(failure)])
                 continue
+            settled = self.make_change(page, change, target)
+            if settled is None:
+                continue
+            current, focus = settled
             # The title is said as the focus comes in: it names the focused object or one it lies in.
             titled = [
                 node
