@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QLocale>
 #include <QProcess>
+
+#include <unicode/locid.h>
 
 #include <clocale>
 #include <cstring>
@@ -86,6 +89,35 @@ QString ScopedLocale::takeRunLocale() {
     qputenv("LC_ALL", name);
     qputenv("LANG", name);
     return {};
+}
+
+QString ScopedLocale::switchRunLocale(const char *name) {
+    const Loaded loaded = load(name);
+    if (!loaded.failure.isEmpty()) {
+        return loaded.failure;
+    }
+    if (loaded.made) {
+        qputenv("LOCPATH", madeFolder);
+    }
+    qputenv("LC_ALL", name);
+    qputenv("LANG", name);
+    std::setlocale(LC_ALL, "");
+    // ICU took its default from the environment once, at its first use.
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale::createCanonical(name), status);
+    if (U_FAILURE(status)) {
+        return QStringLiteral("ICU takes no default locale %1: %2").arg(QLatin1String(name), QLatin1String(u_errorName(status)));
+    }
+    pinRunFigures();
+    return {};
+}
+
+void ScopedLocale::pinRunFigures() {
+    // QLocale::c() leaves out the thousands separator; a session under the C locale writes it (482,316).
+    QLocale figures = QLocale::c();
+    figures.setNumberOptions(QLocale::DefaultNumberOptions);
+    QLocale::setDefault(figures);
+    std::setlocale(LC_MESSAGES, "C");
 }
 
 } // namespace tarnwick::test

@@ -27,6 +27,17 @@ public:
     // takes it from there; the programs the tests start inherit it. The failure's text, or an empty one.
     static QString takeRunLocale();
 
+    // The same once the application has taken the locale (a whole run's later rounds): the environment, the C
+    // library's locale as the application takes it at its start, ICU's default locale, and the run's figures
+    // again. The failure's text, or an empty one.
+    static QString switchRunLocale(const char *name);
+
+    // Once the application has taken the locale: figures as the C locale writes them (QLocale() is what the app
+    // formats them with), and the C library's own messages (strerror) in English, in every run; the C library's
+    // numbers stay in a run's own locale, which is what such a run is for. A test of figures in a locale hands its
+    // own over.
+    static void pinRunFigures();
+
 private:
     std::string previous_;
 };

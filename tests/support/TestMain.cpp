@@ -3,11 +3,12 @@
 #include "QtMessageGuard.h"
 #include "ScopedLocale.h"
 #include "TempHome.h"
+#include "WholeRun.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QLocale>
+#include <QProcessEnvironment>
 // A test program that links Qt Widgets (directly or through one of our libraries) gets a QApplication: QTest's
 // mouse and key helpers then take the application for one and would misread a QGuiApplication.
 #if defined(TARNWICK_TEST_GUI) && (defined(TARNWICK_TEST_WIDGETS) || defined(QT_WIDGETS_LIB))
@@ -51,45 +52,14 @@ void pinEnvironmentLocale() {
     qputenv("LANG", "C.UTF-8");
 }
 
-// Once the application has taken the locale: figures as the C locale writes them (QLocale() is what the app
-// formats them with), and the C library's own messages (strerror) in English, in every run; the C library's numbers
-// stay in a run's own locale, which is what such a run is for. A test of figures in a locale hands its own over.
-void pinLocale() {
-    // QLocale::c() leaves out the thousands separator; a session under the C locale writes it (482,316).
-    QLocale figures = QLocale::c();
-    figures.setNumberOptions(QLocale::DefaultNumberOptions);
-    QLocale::setDefault(figures);
-    std::setlocale(LC_MESSAGES, "C");
-}
-
-// A shuffled run that failed ends on how to replay its order: the seed of its first round (each later round's
-// follows from it) and the number of rounds. Said last, where a reader of a long run's output looks first.
-class ShuffleReplay final : public ::testing::EmptyTestEventListener {
-    void OnTestIterationStart(const ::testing::UnitTest &unit, int iteration) override {
-        if (iteration == 0) {
-            firstSeed_ = unit.random_seed();
-        }
-    }
-    void OnTestIterationEnd(const ::testing::UnitTest &unit, int) override { failed_ = failed_ || unit.Failed(); }
-    void OnTestProgramEnd(const ::testing::UnitTest &) override {
-        if (failed_ && GTEST_FLAG_GET(shuffle)) {
-            std::printf("This order comes back with --gtest_shuffle --gtest_random_seed=%d --gtest_repeat=%d "
-                        "(or GTEST_RANDOM_SEED=%d in the environment of the same run)\n",
-                        firstSeed_, int(GTEST_FLAG_GET(repeat)), firstSeed_);
-            std::fflush(stdout);
-        }
-    }
-
-    int firstSeed_ = 0;
-    bool failed_ = false;
-};
-
 } // namespace
 
 int main(int argc, char **argv) {
     std::signal(SIGPIPE, SIG_IGN);
     ::testing::InitGoogleTest(&argc, argv);
-    ::testing::UnitTest::GetInstance()->listeners().Append(new ShuffleReplay);
+    // As the run started: a failed case of a whole run runs alone again in it.
+    auto *wholeRun = new tarnwick::test::WholeRun(QProcessEnvironment::systemEnvironment());
+    ::testing::UnitTest::GetInstance()->listeners().Append(wholeRun);
     // Before the application, which takes the locale from the environment as the app does.
     if (const QString failure = tarnwick::test::ScopedLocale::takeRunLocale(); !failure.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(failure));
@@ -113,6 +83,10 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
 #endif
     QCoreApplication::setApplicationName(QStringLiteral("Tarnwick"));
-    pinLocale();
-    return RUN_ALL_TESTS();
+    tarnwick::test::ScopedLocale::pinRunFigures();
+    const int status = RUN_ALL_TESTS();
+    if (status != 0) {
+        wholeRun->endFailedRun(QCoreApplication::applicationFilePath());
+    }
+    return status;
 }
