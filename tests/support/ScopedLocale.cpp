@@ -59,6 +59,21 @@ Loaded load(const char *name) {
     return {true, {}};
 }
 
+// Loads `name` and puts it in the environment as the user's session has it (LC_ALL and LANG, and LOCPATH where it
+// had to be made), for the application and the programs the tests start. The failure's text, or an empty one.
+QString putInEnvironment(const char *name) {
+    const Loaded loaded = load(name);
+    if (!loaded.failure.isEmpty()) {
+        return loaded.failure;
+    }
+    if (loaded.made) {
+        qputenv("LOCPATH", madeFolder);
+    }
+    qputenv("LC_ALL", name);
+    qputenv("LANG", name);
+    return {};
+}
+
 } // namespace
 
 ScopedLocale::ScopedLocale(const char *name)
@@ -78,35 +93,22 @@ QString ScopedLocale::takeRunLocale() {
         return {};
     }
     const std::string previous = std::setlocale(LC_ALL, nullptr);
-    const Loaded loaded = load(name.constData());
+    const QString failure = putInEnvironment(name.constData());
     std::setlocale(LC_ALL, previous.c_str()); // the application takes it from the environment, as the app does
-    if (!loaded.failure.isEmpty()) {
-        return loaded.failure;
-    }
-    if (loaded.made) {
-        qputenv("LOCPATH", madeFolder);
-    }
-    qputenv("LC_ALL", name);
-    qputenv("LANG", name);
-    return {};
+    return failure;
 }
 
 QString ScopedLocale::switchRunLocale(const char *name) {
-    const Loaded loaded = load(name);
-    if (!loaded.failure.isEmpty()) {
-        return loaded.failure;
+    if (const QString failure = putInEnvironment(name); !failure.isEmpty()) {
+        return failure;
     }
-    if (loaded.made) {
-        qputenv("LOCPATH", madeFolder);
-    }
-    qputenv("LC_ALL", name);
-    qputenv("LANG", name);
     std::setlocale(LC_ALL, "");
     // ICU took its default from the environment once, at its first use.
     UErrorCode status = U_ZERO_ERROR;
     icu::Locale::setDefault(icu::Locale::createCanonical(name), status);
     if (U_FAILURE(status)) {
-        return QStringLiteral("ICU takes no default locale %1: %2").arg(QLatin1String(name), QLatin1String(u_errorName(status)));
+        return QStringLiteral("ICU takes no default locale %1: %2")
+            .arg(QLatin1String(name), QLatin1String(u_errorName(status)));
     }
     pinRunFigures();
     return {};

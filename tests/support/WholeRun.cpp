@@ -18,8 +18,8 @@ constexpr std::size_t mostRunAlone = 12;
 } // namespace
 
 WholeRun::WholeRun(QProcessEnvironment environment)
-    : environment_(std::move(environment)),
-      laterLocale_(qgetenv("TARNWICK_TEST_LATER_LOCALE")) {}
+    : environment_(std::move(environment))
+    , laterLocale_(qgetenv("TARNWICK_TEST_LATER_LOCALE")) {}
 
 void WholeRun::OnTestIterationStart(const ::testing::UnitTest &unit, int iteration) {
     round_ = iteration;
@@ -43,8 +43,8 @@ void WholeRun::OnTestEnd(const ::testing::TestInfo &info) {
         return;
     }
     const std::string name = std::string(info.test_suite_name()) + "." + info.name();
-    const bool known = std::any_of(failures_.begin(), failures_.end(),
-                                   [&](const Failure &failure) { return failure.name == name; });
+    const bool known =
+        std::any_of(failures_.begin(), failures_.end(), [&](const Failure &failure) { return failure.name == name; });
     if (!known) {
         failures_.push_back({name, round_});
     }
@@ -60,8 +60,9 @@ void WholeRun::endFailedRun(const QString &program) const {
     for (std::size_t index = 0; index < failures_.size() && index < mostRunAlone; ++index) {
         const Failure &failure = failures_[index];
         QProcessEnvironment environment = environment_;
-        for (const char *name : {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_RANDOM_SEED", "GTEST_SHUFFLE",
-                                 "GTEST_REPEAT", "GTEST_FILTER", "TARNWICK_TEST_LATER_LOCALE", "TARNWICK_TEST_LOCALE"}) {
+        for (const char *name :
+             {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_RANDOM_SEED", "GTEST_SHUFFLE", "GTEST_REPEAT",
+              "GTEST_FILTER", "TARNWICK_TEST_LATER_LOCALE", "TARNWICK_TEST_LOCALE"}) {
             environment.remove(QLatin1String(name));
         }
         if (failure.round > 0 && !laterLocale_.isEmpty()) {

@@ -21,7 +21,8 @@ std::string cLibraryWrites(double value) {
 
 QByteArray aStartedProgramSees(const char *variable) {
     QProcess shell;
-    shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("printf %s \"$%1\"").arg(QLatin1String(variable))});
+    shell.start(QStringLiteral("/bin/sh"),
+                {QStringLiteral("-c"), QStringLiteral("printf %s \"$%1\"").arg(QLatin1String(variable))});
     EXPECT_TRUE(shell.waitForFinished(30000));
     return shell.readAllStandardOutput();
 }
