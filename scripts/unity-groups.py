@@ -1,20 +1,22 @@
 #!/usr/bin/env python3
-"""Puts the files of one test program into unity groups in which no two files declare the same name.
+"""Puts the files of each target into unity groups in which no two files declare the same name.
 
 Files compiled together as one unit see each other's file-level names: two helpers of one name in unnamed
 namespaces of two files are a redefinition there, or worse an overload that quietly takes the other file's
-helper. A name counts when a file declares it at the left margin (our format puts every file-level declaration
-there, in an unnamed namespace or not), as a macro, or as a QML plug-in it imports; a name declared in a
-function's body does not; the names of a header of the file's own folder it includes count too, and the same
-header, alias or using-declaration may stand in several files of a group. Each file goes into the first group of fewer than <size> files that shares no name
-with it. Prints "<group> <file>" lines; a file in no line stays a unit of its own.
+helper. A name counts when a file declares it at the left margin at namespace scope (our format puts every
+file-level declaration there), as a macro, or as a QML plug-in it imports, and so do the names of a header of the
+file's own folder it includes; the same header, alias or using-declaration may stand in several files of a group.
+Each file goes into the first group of fewer than <size> files that shares no name with it. Prints
+"<target>\t<group>\t<file>" lines; a file in no line stays a unit of its own.
 
-Usage: unity-groups.py <prefix> <size> <file>...
+Usage: unity-groups.py <request> <size>, the request a "<target>\t<folder>\t<file>" line for each file;
+unity-groups.py --self-test checks the rules on small files of its own.
 """
 
 import os
 import re
 import sys
+import tempfile
 
 KEYWORDS = {
     "if", "for", "while", "switch", "return", "sizeof", "alignof", "decltype", "static_assert", "operator",
@@ -28,67 +30,129 @@ TYPE_DECLARATION = re.compile(r"^(?:template\s*<.*>\s*)?(?:class|struct|union|en
                               r"(?:alignas\([^)]*\)\s+)?(\w+)")
 ALIAS = re.compile(r"^(?:template\s*<.*>\s*)?using\s+(\w+)\s*=\s*(.*)")
 USING = re.compile(r"^using\s+((?:\w+::)+)(\w+)\s*;")
+NAMESPACE = re.compile(r"^(?:inline\s+)?namespace\s*([\w:]*)\s*\{\s*$")
+MACRO_CALL = re.compile(r"^[A-Z][A-Z0-9_]*\s*\(")
 INCLUDE = re.compile(r'^#\s*include\s+"([^"]+)"')
 MACRO = re.compile(r"^#\s*define\s+(\w+)")
 PLUGIN = re.compile(r"Q_IMPORT_QML_PLUGIN\s*\(\s*(\w+)\s*\)")
-NAME_BEFORE = re.compile(r"(~?\w+)\s*(?:<[^<>()]*>)?\s*(?:\(|=|\{|;|\[)")
+NAME_BEFORE = re.compile(r"((?:\w+::)*~?\w+)\s*(?:<[^<>()]*>)?\s*(?:\(|=|\{|;|\[)")
+
+
+TOKEN = re.compile(r'//[^\n]*|/\*.*?\*/|R"([^(\s]*)\(.*?\)\1"|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'', re.S)
+
+
+def skeleton(text):
+    """The text without comments, and with every string and character literal empty: braces and names in them are
+    not the program's. Lines stay where they were."""
+    def emptied(match):
+        token = match.group(0)
+        lines = "\n" * token.count("\n")
+        return lines if token.startswith("/") else '""' + lines
+    return TOKEN.sub(emptied, text)
+
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+# Where a header named in quotes is looked for after the including file's own folder.
+INCLUDE_ROOTS = [os.path.join(ROOT, "tests", "support"), os.path.join(ROOT, "src")]
+USING_NAMESPACE = re.compile(r"^using\s+namespace\s+(?:::)?([\w:]+)\s*;")
+headers = {}
+
+
+def header_names(path, depth):
+    """The names a header declares, with those of the headers it names in turn, each as declared."""
+    if path not in headers:
+        headers[path] = {}  # a header that names itself, through others, adds nothing more
+        headers[path] = declared_names(path, depth)
+    return headers[path]
+
+
+def found_header(including, name):
+    for folder in [os.path.dirname(including)] + INCLUDE_ROOTS:
+        candidate = os.path.join(folder, name)
+        if os.path.isfile(candidate):
+            return os.path.realpath(candidate)
+    return None
 
 
 def declared_names(path, depth=0):
-    """The file-level names of `path`: name -> None, or for an alias the type it names (an alias may stand in two
-    files of a group if both name the same type)."""
+    """The file-level names of `path`: name -> None, or for an alias or a using-declaration what it names (the same
+    one may stand in two files of a group), or for a header's name the header (two files may include it)."""
     names = {}
+    from_headers = {}
+    directives = set()
     try:
         with open(path, encoding="utf-8", errors="replace") as source:
-            lines = source.read().split("\n")
+            text = source.read()
+        raw_lines = text.split("\n")
+        lines = skeleton(text).split("\n")
     except OSError:
         return names
-    in_comment = False
     continued = False
-    for line in lines:
-        if in_comment:
-            if "*/" in line:
-                in_comment = False
-            continue
-        if line.startswith("/*") and "*/" not in line:
-            in_comment = True
-            continue
+    # The namespaces the line is in, each with the brace depth inside it: a name declared in a named one is that
+    # namespace's (an unnamed one adds nothing), so a using-declaration of a header's name is that name.
+    namespaces = []
+    braces = 0
+
+    def key(name):
+        qualifier = "::".join(part for part, _ in namespaces if part)
+        return qualifier + "::" + name if qualifier else name
+
+    for number, line in enumerate(lines):
+        at_namespace_scope = braces == (namespaces[-1][1] if namespaces else 0)
+        braces += line.count("{") - line.count("}")
+        while namespaces and braces < namespaces[-1][1]:
+            namespaces.pop()
         was_continued = continued
         continued = line.rstrip().endswith("\\")
-        if was_continued or not line or line[0].isspace():
+        if was_continued or not line or line[0].isspace() or not at_namespace_scope:
             continue
-        if (include := INCLUDE.match(line)) and depth < 2:
-            # A header of the program's own folder: its names come with it, and two files may both include it.
-            header = os.path.join(os.path.dirname(path), include.group(1))
-            if os.path.isfile(header) and header.endswith(".h"):
-                for name, aliased in declared_names(header, depth + 1).items():
-                    names.setdefault(name, aliased if aliased is not None else "header " + os.path.realpath(header))
+        if (opened := NAMESPACE.match(line)):
+            namespaces.append((opened.group(1), braces))
+            continue
+        if (include := INCLUDE.match(raw_lines[number])):
+            # A header of ours: its names come with it, and two files may both include it.
+            header = found_header(path, include.group(1))
+            if header and header.endswith(".h") and depth < 3:
+                for name, aliased in header_names(header, depth + 1).items():
+                    from_headers.setdefault(name, aliased if aliased is not None else "header " + header)
+            continue
+        if not namespaces and (directive := USING_NAMESPACE.match(line)):
+            directives.add(directive.group(1))
             continue
         if (macro := MACRO.match(line)):
             names[macro.group(1)] = None
             continue
         for plugin in PLUGIN.finditer(line):
             names["plugin:" + plugin.group(1)] = None
-        if line.startswith(("#", "//", "}", "{", ")", "namespace", "using namespace", "extern \"C\"", "public:",
-                            "private:", "protected:")) or SKIPPED_MACROS.match(line):
+        if line.startswith(("#", "}", "{", ")", "using namespace", "extern \"C\"")) or SKIPPED_MACROS.match(line) \
+                or MACRO_CALL.match(line):
             continue
         if (alias := ALIAS.match(line)):
-            names[alias.group(1)] = alias.group(2).strip()
+            names[key(alias.group(1))] = alias.group(2).strip().rstrip(";").strip()
             continue
         if (used := USING.match(line)):
-            # The same using-declaration may stand in any number of files; another thing of its name may not.
-            names[used.group(2)] = "using " + used.group(1) + used.group(2)
+            names[key(used.group(2))] = used.group(1) + used.group(2)
             continue
         if (declaration := TYPE_DECLARATION.match(line)):
-            names[declaration.group(1)] = None
+            names[key(declaration.group(1))] = None
             continue
-        text = re.sub(r"//.*", "", line)
-        text = re.sub(r'"(?:\\.|[^"\\])*"', '""', text)
-        for match in NAME_BEFORE.finditer(text):
+        for match in NAME_BEFORE.finditer(line):
             name = match.group(1)
             if name not in KEYWORDS and not name.isdigit():
-                names[name] = None
+                if name.endswith("PrintTo"):
+                    # GoogleTest's printers: one overload for each type, so the type is part of the name.
+                    parameter = line[match.end():].split(",")[0].split(")")[0]
+                    name += "(" + " ".join(re.sub(r"\w+\s*$", "", parameter).split()) + ")"
+                names[key(name)] = None
                 break
+    for name, aliased in from_headers.items():
+        names.setdefault(name, aliased)
+    # A using-directive makes the names of that namespace the file's own: a file that uses a header's name
+    # unqualified clashes with another that declares the same name itself.
+    for directive in directives:
+        for name in from_headers:
+            if name.startswith(directive + "::") and "::" not in name[len(directive) + 2:]:
+                names.setdefault(name[len(directive) + 2:], name)
     return names
 
 
@@ -96,11 +160,8 @@ def clash(group, names):
     return any(name in group and (aliased is None or group[name] != aliased) for name, aliased in names.items())
 
 
-def main(argv):
-    if len(argv) < 3:
-        sys.stderr.write(__doc__)
-        return 2
-    prefix, size, files = argv[0], int(argv[1]), argv[2:]
+def grouped(files, size):
+    """Lists of the files of one target, each a group of at most `size` that shares no name."""
     groups = []  # [names, files]
     for path in files:
         names = declared_names(path)
@@ -111,11 +172,79 @@ def main(argv):
                 break
         else:
             groups.append([dict(names), [path]])
-    for index, (_, members) in enumerate(groups):
-        if len(members) < 2:
-            continue
-        for path in members:
-            print(f"{prefix}{index} {path}")
+    return [members for _, members in groups if len(members) > 1]
+
+
+# (what, file a, file b, header of their folder, whether a and b may share a unit)
+SELF_TEST_CASES = [
+    ("the same helper in two unnamed namespaces", "namespace {\nint helper() {\n    return 1;\n}\n} // namespace\n",
+     "namespace {\nint helper(long x) {\n    return 2;\n}\n} // namespace\n", "", False),
+    ("different helpers", "namespace {\nint one() {\n    return 1;\n}\n} // namespace\n",
+     "namespace {\nint two() {\n    return 2;\n}\n} // namespace\n", "", True),
+    ("a constant and a function of one name", "const QString key = QStringLiteral(\"k\");\n",
+     "QString key(int n);\n", "", False),
+    ("the same using-declaration", "using tarnwick::test::TempHome;\n", "using tarnwick::test::TempHome;\n", "", True),
+    ("an alias of one name for two types", "using Kind = A::Kind;\n", "using Kind = B::Kind;\n", "", False),
+    ("a using-declaration and a type of that name", "using tarnwick::Failure;\n", "struct Failure {\n};\n", "", False),
+    ("a header's name brought in by a using-directive, and the same name declared",
+     "#include \"Shared.h\"\nusing namespace tarnwick::test;\n", "namespace {\nclass Scope {};\n} // namespace\n",
+     "namespace tarnwick::test {\nclass Scope {};\n} // namespace tarnwick::test\n", False),
+    ("one header in both", "#include \"Shared.h\"\n", "#include \"Shared.h\"\n",
+     "namespace tarnwick::test {\nclass Scope {};\n} // namespace tarnwick::test\n", True),
+    ("printers of one type", "void PrintTo(const QString &text, std::ostream *out);\n",
+     "void PrintTo(const QString &value, std::ostream *out);\n", "", False),
+    ("printers of two types", "void PrintTo(const QString &text, std::ostream *out);\n",
+     "void PrintTo(const Row &row, std::ostream *out);\n", "", True),
+    ("a macro of one name", "#define CHECK_ROW(x) x\n", "#define CHECK_ROW(y) y\n", "", False),
+    ("one QML plug-in imported twice", "Q_IMPORT_QML_PLUGIN(Tarnwick_KitPlugin)\n",
+     "Q_IMPORT_QML_PLUGIN(Tarnwick_KitPlugin)\n", "", False),
+    ("names inside bodies, strings, comments and raw strings",
+     "TEST(A, B) {\n    int helper = 1;\n}\n// int helper() {\nconst char *text = R\"(\n{\nint helper() {\n)\";\n",
+     "namespace {\nint helper() {\n    return 1;\n}\n} // namespace\n", "", True),
+    ("members of two classes", "void First::load() {\n}\n", "void Second::load() {\n}\n", "", True),
+]
+
+
+def self_test():
+    failures = 0
+    for what, first, second, header, together in SELF_TEST_CASES:
+        with tempfile.TemporaryDirectory() as folder:
+            paths = []
+            for name, text in (("A.cpp", first), ("B.cpp", second), ("Shared.h", header)):
+                with open(os.path.join(folder, name), "w", encoding="utf-8") as out:
+                    out.write(text)
+                paths.append(os.path.join(folder, name))
+            groups = grouped(paths[:2], 6)
+            shared = bool(groups) and len(groups[0]) == 2
+        if shared != together:
+            failures += 1
+            print(f"FAIL {what}: {'one unit' if shared else 'apart'}, expected {'one unit' if together else 'apart'}")
+        else:
+            print(f"ok   {what}")
+    return 1 if failures else 0
+
+
+def main(argv):
+    if argv == ["--self-test"]:
+        return self_test()
+    if len(argv) != 2:
+        sys.stderr.write(__doc__)
+        return 2
+    request, size = argv[0], int(argv[1])
+    targets = {}  # target -> (folder, [files])
+    users = {}  # (folder, file) -> how many targets of the folder compile it
+    with open(request, encoding="utf-8") as lines:
+        for line in lines:
+            target, folder, path = line.rstrip("\n").split("\t")
+            targets.setdefault(target, (folder, []))[1].append(path)
+            users[(folder, path)] = users.get((folder, path), 0) + 1
+    for target, (folder, files) in targets.items():
+        # A file's group is a property of the file in its folder: a file two targets of the folder compile stays
+        # a unit of its own.
+        own = [path for path in files if users[(folder, path)] == 1]
+        for index, members in enumerate(grouped(own, size)):
+            for path in members:
+                print(f"{target}\t{target}_{index}\t{path}")
     return 0
 
 

@@ -492,8 +492,11 @@ TEST_F(EngineFixture, ReleaseBeforeTheModelLoadedStillTranscribes) {
     auto *scripted = decoder.get();
     backend->decoder = loadedDecoder(std::move(decoder));
     auto start = engine.start();
-    ASSERT_TRUE(backend->loadGate->waitForWaiter());         // the model still loads
-    ASSERT_TRUE(spinUntil([&] { return !levels.empty(); })); // the microphone has delivered
+    ASSERT_TRUE(backend->loadGate->waitForWaiter()); // the model still loads
+    // The microphone has delivered both buffers: it says it is open once they are in (its first level alone can
+    // come while the capture thread is still between them).
+    ASSERT_TRUE(waitForLog(QStringLiteral("Dictation: microphone open (Fake Mic)")));
+    ASSERT_TRUE(spinUntil([&] { return !levels.empty(); }));
     auto finish = engine.finish();
     backend->loadGate->release();
     runTask(std::move(start));
