@@ -80,7 +80,7 @@ void WholeRun::endFailedRun(const QString &program) const {
         const bool finished = alone.waitForFinished(-1);
         const bool passed = finished && alone.exitStatus() == QProcess::NormalExit && alone.exitCode() == 0;
         std::printf("%s alone: %s\n", failure.name.c_str(),
-                    passed ? "passed, so in this run it failed because of what the cases before it did or left"
+                    passed ? "passed: it fails after the cases before it (what they did or left) or at some timings only"
                            : "failed as well");
         std::fflush(stdout);
     }

@@ -17,7 +17,8 @@ namespace tarnwick::test {
 //   from it) and the number of rounds, said last, where a reader of a long run's output looks first;
 // - each case that failed runs once more alone, in a process of its own under the locale of the round it failed in
 //   (through the run's own launcher, TARNWICK_TEST_LAUNCHER, so with a private bus of its own as well), and the
-//   run says whether it passed there: a case that passes alone leans on what the cases before it did or left.
+//   run says whether it passed there: a case that passes alone leans on what the cases before it did or left, or
+//   on timing that the loaded run upset.
 class WholeRun final : public ::testing::EmptyTestEventListener {
 public:
     // `environment`: the process's own, as it started, for the runs alone.
