@@ -1,7 +1,8 @@
 # Unity builds, for the sanitizer build a fresh CI machine makes from nothing: much of a unit's time goes to what
 # every unit of its target compiles again (the inline functions and templates of Qt and GoogleTest, emitted and
 # instrumented once per unit), and each unit of QML compiled to C++ reads Qt Quick's private headers for a few
-# hundred lines of its own. Compiled a few to a unit, the sources take about half the processor time.
+# hundred lines of its own. Compiled a few to a unit, a target takes a quarter to a half less processor time (one
+# unit after another on one core: the scanners' tests 168 -> 106 s, the settings with their QML 116 -> 44 s).
 # Off by default: a developer's build recompiles only the file changed.
 option(TARNWICK_UNITY "Compile the sources and the QML compiled to C++ a few files to a unit" OFF)
 set(TARNWICK_UNITY_BATCH_SIZE 6 CACHE STRING "Most files of ours compiled together in a unity build")
