@@ -47,7 +47,9 @@ endfunction()
 function(tarnwick_feature name)
     cmake_parse_arguments(F "" "" "SOURCES;LIBS;QML_PLUGINS" ${ARGN})
     add_library(tarnwick_${name}_feature STATIC ${F_SOURCES})
-    target_link_libraries(tarnwick_${name}_feature PUBLIC tarnwick_app_places ${F_LIBS} PRIVATE tarnwick_warnings)
+    # Every feature puts its pages in the shell (its ShellRegistry entries).
+    target_link_libraries(tarnwick_${name}_feature PUBLIC tarnwick_app_places tarnwick_shell ${F_LIBS}
+        PRIVATE tarnwick_warnings)
     if(F_QML_PLUGINS)
         # A static plugin is imported by a static object that nothing calls, which a linker drops from an archive:
         # the imports are compiled into whatever links the feature instead.

@@ -69,11 +69,16 @@ function(tarnwick_unity_targets)
         endif()
     endforeach()
     list(REMOVE_DUPLICATES grouped_targets)
+    add_library(tarnwick_unity_warnings INTERFACE)
+    target_compile_options(tarnwick_unity_warnings INTERFACE -Wno-shadow)
     foreach(target IN LISTS grouped_targets)
         set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
         # A type in a file's unnamed namespace is, in a group, a type of an included file: GCC's warning about a
         # class of ours that holds one says nothing about a unit of one file, as the program is written.
         target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+        # Nor does -Wshadow, about a local of one file named as another file's file-level name: each file alone,
+        # as the dev build compiles it, still has the warning. Linked last, so it comes after the warnings' own.
+        target_link_libraries(${target} PRIVATE tarnwick_unity_warnings)
     endforeach()
     set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${files})
 endfunction()

@@ -74,9 +74,26 @@ def found_header(including, name):
     return None
 
 
+# What a header declares is a name of the whole program (no header of ours has an unnamed namespace or a static
+# function): two headers that declare it, as two forward declarations of one class or two overloads of from_json
+# do, name the same thing, as they do in any file that includes both. What clashes is a header's name and a file's
+# own name, and two headers that each define one name (two inline printers of QString).
+HEADER_NAME = "declared in a header"
+
+
+def declared_only(depth, line):
+    """HEADER_NAME for a header's line that declares and defines nothing ("class Clock;", "void f(int x);"): two
+    headers may say it both. None for what has a body or a value: two definitions of one name clash."""
+    code = line.strip()
+    if "(" in code:
+        # A default argument is not a value of the name.
+        code = code[:code.index("(")] + code[code.rindex(")") + 1:] if ")" in code else code
+    return HEADER_NAME if depth > 0 and code.endswith(";") and "{" not in code and "=" not in code else None
+
+
 def declared_names(path, depth=0):
     """The file-level names of `path`: name -> None, or for an alias or a using-declaration what it names (the same
-    one may stand in two files of a group), or for a header's name the header (two files may include it)."""
+    one may stand in two files of a group), or for a header's name HEADER_NAME (two files may both see it)."""
     names = {}
     from_headers = {}
     directives = set()
@@ -93,9 +110,17 @@ def declared_names(path, depth=0):
     namespaces = []
     braces = 0
 
+    file_local = set()  # the names declared in an unnamed namespace
+
     def key(name):
         qualifier = "::".join(part for part, _ in namespaces if part)
-        return qualifier + "::" + name if qualifier else name
+        qualified = qualifier + "::" + name if qualifier else name
+        if any(not part for part, _ in namespaces):
+            file_local.add(qualified)
+        return qualified
+
+    def in_unnamed(name):
+        return name in file_local
 
     for number, line in enumerate(lines):
         at_namespace_scope = braces == (namespaces[-1][1] if namespaces else 0)
@@ -134,7 +159,7 @@ def declared_names(path, depth=0):
             names[key(used.group(2))] = used.group(1) + used.group(2)
             continue
         if (declaration := TYPE_DECLARATION.match(line)):
-            names[key(declaration.group(1))] = None
+            names[key(declaration.group(1))] = declared_only(depth, line)
             continue
         for match in NAME_BEFORE.finditer(line):
             name = match.group(1)
@@ -143,9 +168,12 @@ def declared_names(path, depth=0):
                     # GoogleTest's printers: one overload for each type, so the type is part of the name.
                     parameter = line[match.end():].split(",")[0].split(")")[0]
                     name += "(" + " ".join(re.sub(r"\w+\s*$", "", parameter).split()) + ")"
-                names[key(name)] = None
+                names[key(name)] = declared_only(depth, line)
                 break
     for name, aliased in from_headers.items():
+        if names.get(name, aliased) is None and aliased == HEADER_NAME and not in_unnamed(name):
+            # The file defines what its header declares (a from_json of its own type, say): the program's name.
+            names[name] = HEADER_NAME
         names.setdefault(name, aliased)
     # A using-directive makes the names of that namespace the file's own: a file that uses a header's name
     # unqualified clashes with another that declares the same name itself.
@@ -156,22 +184,34 @@ def declared_names(path, depth=0):
     return names
 
 
+def compatible(first, second):
+    """Whether two files that say one name each as given may share a unit: the same alias or header, or a header's
+    declaration beside another header's (or the same one's) definition. A file's own name goes with nothing."""
+    if first is None or second is None:
+        return False
+    if first == second:
+        return True
+    return HEADER_NAME in (first, second) and all(v == HEADER_NAME or v.startswith("header ") for v in (first, second))
+
+
 def clash(group, names):
-    return any(name in group and (aliased is None or group[name] != aliased) for name, aliased in names.items())
+    return any(not compatible(said, aliased) for name, aliased in names.items() for said in group.get(name, ()))
 
 
 def grouped(files, size):
     """Lists of the files of one target, each a group of at most `size` that shares no name."""
-    groups = []  # [names, files]
+    groups = []  # [name -> what each file of the group says it is, files]
     for path in files:
         names = declared_names(path)
         for group in groups:
             if len(group[1]) < size and not clash(group[0], names):
-                group[0].update(names)
-                group[1].append(path)
                 break
         else:
-            groups.append([dict(names), [path]])
+            group = [{}, []]
+            groups.append(group)
+        for name, aliased in names.items():
+            group[0].setdefault(name, set()).add(aliased)
+        group[1].append(path)
     return [members for _, members in groups if len(members) > 1]
 
 
@@ -191,6 +231,27 @@ SELF_TEST_CASES = [
      "namespace tarnwick::test {\nclass Scope {};\n} // namespace tarnwick::test\n", False),
     ("one header in both", "#include \"Shared.h\"\n", "#include \"Shared.h\"\n",
      "namespace tarnwick::test {\nclass Scope {};\n} // namespace tarnwick::test\n", True),
+    ("one class forward-declared in two headers", "#include \"Shared.h\"\n", "#include \"Other.h\"\n",
+     {"Shared.h": "namespace tarnwick {\nclass Clock;\n} // namespace tarnwick\n",
+      "Other.h": "namespace tarnwick {\nclass Clock;\n} // namespace tarnwick\n"}, True),
+    ("two files that define what their headers declare", "#include \"Shared.h\"\nnamespace tarnwick {\nvoid from_json(const Json &j, A &a) {\n}\n} // namespace tarnwick\n",
+     "#include \"Other.h\"\nnamespace tarnwick {\nvoid from_json(const Json &j, B &b) {\n}\n} // namespace tarnwick\n",
+     {"Shared.h": "namespace tarnwick {\nvoid from_json(const Json &j, A &a);\n} // namespace tarnwick\n",
+      "Other.h": "namespace tarnwick {\nvoid from_json(const Json &j, B &b);\n} // namespace tarnwick\n"}, True),
+    ("a file's own helper beside its header's name of the same name",
+     "#include \"Shared.h\"\nnamespace tarnwick {\nnamespace {\nint helper(int x) {\n    return x;\n}\n} // namespace\n} // namespace tarnwick\n",
+     "#include \"Shared.h\"\nnamespace tarnwick {\nnamespace {\nint helper(int x) {\n    return x;\n}\n} // namespace\n} // namespace tarnwick\n",
+     "namespace tarnwick {\nint helper(long x);\n} // namespace tarnwick\n", False),
+    ("a class defined in one header and declared in another", "#include \"Shared.h\"\n", "#include \"Other.h\"\n",
+     {"Shared.h": "namespace tarnwick {\nclass Clock {\npublic:\n    int now();\n};\n} // namespace tarnwick\n",
+      "Other.h": "namespace tarnwick {\nclass Clock;\nsize_t qHash(const Row &row, size_t seed = 0);\n} // namespace tarnwick\n"},
+     True),
+    ("one printer defined in two headers", "#include \"Shared.h\"\n", "#include \"Other.h\"\n",
+     {"Shared.h": "inline void PrintTo(const QString &text, std::ostream *out) {\n}\n",
+      "Other.h": "inline void PrintTo(const QString &value, std::ostream *out) {\n}\n"}, False),
+    ("a header's name and a file's own name", "#include \"Shared.h\"\n",
+     "namespace tarnwick {\nnamespace {\nint helper() {\n    return 1;\n}\n} // namespace\n} // namespace tarnwick\n",
+     "namespace tarnwick {\nint helper(long x);\n} // namespace tarnwick\n", False),
     ("printers of one type", "void PrintTo(const QString &text, std::ostream *out);\n",
      "void PrintTo(const QString &value, std::ostream *out);\n", "", False),
     ("printers of two types", "void PrintTo(const QString &text, std::ostream *out);\n",
@@ -210,7 +271,8 @@ def self_test():
     for what, first, second, header, together in SELF_TEST_CASES:
         with tempfile.TemporaryDirectory() as folder:
             paths = []
-            for name, text in (("A.cpp", first), ("B.cpp", second), ("Shared.h", header)):
+            headers_of_case = header if isinstance(header, dict) else {"Shared.h": header}
+            for name, text in [("A.cpp", first), ("B.cpp", second)] + list(headers_of_case.items()):
                 with open(os.path.join(folder, name), "w", encoding="utf-8") as out:
                     out.write(text)
                 paths.append(os.path.join(folder, name))

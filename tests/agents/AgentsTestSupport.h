@@ -6,6 +6,7 @@
 #include "service/DebugLogFile.h"
 #include "service/ServiceConfig.h"
 
+#include "QtPrinters.h"
 #include "RunTask.h"
 #include "TempHome.h"
 
@@ -25,14 +26,6 @@
 #include <memory>
 #include <ostream>
 #include <sys/stat.h>
-
-inline void PrintTo(const QString &text, std::ostream *out) {
-    *out << '"' << text.toStdString() << '"';
-}
-
-inline void PrintTo(const QByteArray &bytes, std::ostream *out) {
-    *out << '"' << bytes.toStdString() << '"';
-}
 
 namespace tarnwick {
 inline void PrintTo(const ConfigService::ConfiguredSource &source, std::ostream *out) {

@@ -2,6 +2,7 @@
 // offscreen in light and dark.
 #include "../ui/kit/LanternTestSupport.h"
 
+#include "AccessibleTree.h"
 #include "agents/CloudSessionsSetup.h"
 #include "agents/CloudSetupWalkthrough.h"
 #include "agents/WalkthroughScene.h"
@@ -257,11 +258,6 @@ TEST(WalkthroughScene, ThePhaseLoopsEvery3Point4Seconds) {
 // ---- The sheet --------------------------------------------------------------------------------------------------
 
 const QUrl sheetUrl(QStringLiteral("qrc:/Tarnwick/Agents/CloudSetupWalkthroughSheet.qml"));
-
-QString accessibleName(QQuickItem *item) {
-    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(item);
-    return face != nullptr ? face->text(QAccessible::Name) : QString();
-}
 
 class CloudSetupWalkthroughSheet : public ::testing::TestWithParam<bool> {};
 

@@ -163,16 +163,7 @@ TEST(DebugLogViewCopy, TheRealTimerEndsCopiedAndTheClipboardGetsPlainText) {
 
 namespace {
 
-QString accessibleName(QQuickItem *item) {
-    QAccessibleInterface *face = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
-    return face != nullptr ? face->text(QAccessible::Name) : QString();
-}
-
 class DebugLogPageTest : public ::testing::TestWithParam<bool> {};
-
-std::string appearanceName(const ::testing::TestParamInfo<bool> &param) {
-    return param.param ? "Dark" : "Light";
-}
 
 QQuickItem *pressOf(QQuickItem *page, const char *button) {
     return part(part(page, button), "diagnosticsPillButtonPress");

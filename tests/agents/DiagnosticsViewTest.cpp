@@ -362,11 +362,6 @@ TEST(DiagnosticsViewTime, TheLastRunIsTheLocalesShortTime) {
 
 namespace {
 
-QString accessibleName(QQuickItem *item) {
-    QAccessibleInterface *face = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
-    return face != nullptr ? face->text(QAccessible::Name) : QString();
-}
-
 QList<QQuickItem *> partsNamed(QQuickItem *root, const QString &name) {
     QList<QQuickItem *> found;
     for (QQuickItem *child : root->childItems()) {
@@ -406,10 +401,6 @@ int colourDistance(QColor a, QColor b) {
         return ::testing::AssertionFailure() << "the shape has no mark";
     }
     return ::testing::AssertionSuccess();
-}
-
-std::string appearanceName(const ::testing::TestParamInfo<bool> &param) {
-    return param.param ? "Dark" : "Light";
 }
 
 } // namespace

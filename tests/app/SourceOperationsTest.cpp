@@ -10,6 +10,7 @@
 #include "FakeHttpServer.h"
 #include "HeldWorkers.h"
 #include "KeyRevocations.h"
+#include "QtPrinters.h"
 #include "RunTask.h"
 #include "ScopedEnvironment.h"
 #include "TempHome.h"
@@ -42,10 +43,6 @@ inline void PrintTo(const SourceStatus &status, std::ostream *out) {
          << status.todayTokens << ", " << status.percentUsed << "%}";
 }
 } // namespace tarnwick
-
-inline void PrintTo(const QString &text, std::ostream *out) {
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace tarnwick::test {
 namespace {

@@ -11,6 +11,7 @@
 #include "disk/DiskArt.h"
 #include "ui/kit/Palette.h"
 
+#include "AccessibleTree.h"
 #include "RunTask.h"
 
 #include <gtest/gtest.h>
@@ -42,15 +43,6 @@ using namespace tarnwick::test;
 namespace {
 
 class AwakeKitAppearance : public ::testing::TestWithParam<bool> {};
-
-std::string appearanceName(const ::testing::TestParamInfo<bool> &param) {
-    return param.param ? "Dark" : "Light";
-}
-
-QString accessibleName(QQuickItem *item) {
-    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(item);
-    return face != nullptr ? face->text(QAccessible::Name) : QString();
-}
 
 QRectF sceneRect(QQuickItem *item) {
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));

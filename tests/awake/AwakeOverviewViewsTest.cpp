@@ -4,6 +4,7 @@
 #include "../ui/kit/LanternTestSupport.h"
 #include "AwakePagesSupport.h"
 
+#include "AccessibleTree.h"
 #include "awake/AwakeLogPageModel.h"
 #include "awake/AwakePlace.h"
 #include "awake/AwakeViewModel.h"
@@ -96,15 +97,6 @@ protected:
 
     QSize size_;
 };
-
-std::string appearanceName(const ::testing::TestParamInfo<bool> &param) {
-    return param.param ? "Dark" : "Light";
-}
-
-QString accessibleName(QQuickItem *item) {
-    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(item);
-    return face != nullptr ? face->text(QAccessible::Name) : QString();
-}
 
 QRectF sceneRect(QQuickItem *item) {
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));

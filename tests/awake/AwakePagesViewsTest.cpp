@@ -5,6 +5,7 @@
 #include "../ui/kit/LanternTestSupport.h"
 #include "AwakePagesSupport.h"
 
+#include "AccessibleTree.h"
 #include "awake/AwakeLidPageModel.h"
 #include "awake/AwakeSessionsPageModel.h"
 #include "awake/AwakeTimerPageModel.h"
@@ -61,15 +62,6 @@ protected:
             "PNG"));
     }
 };
-
-std::string appearanceName(const ::testing::TestParamInfo<bool> &param) {
-    return param.param ? "Dark" : "Light";
-}
-
-QString accessibleName(QQuickItem *item) {
-    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(item);
-    return face != nullptr ? face->text(QAccessible::Name) : QString();
-}
 
 QRectF sceneRect(QQuickItem *item) {
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));

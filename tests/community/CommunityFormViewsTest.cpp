@@ -61,10 +61,6 @@ QString nameOf(QObject *item) {
     return face != nullptr ? face->text(QAccessible::Name) : QString();
 }
 
-std::string appearanceName(const ::testing::TestParamInfo<bool> &param) {
-    return param.param ? "Dark" : "Light";
-}
-
 QQuickItem *focused(QQuickItem *root) {
     return root->window()->activeFocusItem();
 }

@@ -3,6 +3,7 @@
 // rows' bars, the podium and the star.
 #include "../ui/kit/LanternTestSupport.h"
 
+#include "AccessibleTree.h"
 #include "ui/kit/LanternPalette.h"
 #include "ui/kit/Palette.h"
 
@@ -18,11 +19,6 @@ using namespace tarnwick;
 using namespace tarnwick::test;
 
 namespace {
-
-QString accessibleName(QObject *object) {
-    QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(object);
-    return interface != nullptr ? interface->text(QAccessible::Name) : QString();
-}
 
 QString accessibleDescription(QObject *object) {
     QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(object);

@@ -1,16 +1,13 @@
 #pragma once
 
 // Readable failure output for the board records in the dashboard tests.
+#include "QtPrinters.h"
 #include "dashboard/DashboardModels.h"
 #include "dashboard/DashboardService.h"
 
 #include <QString>
 
 #include <ostream>
-
-inline void PrintTo(const QString &text, std::ostream *out) {
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace tarnwick {
 

@@ -22,6 +22,7 @@
 #include "ui/shell/ShellPlace.h"
 #include "ui/shell/ShellRegistry.h"
 
+#include "AccessibleTree.h"
 #include "DBusHarness.h"
 #include "FakeHttpServer.h"
 #include "SignedInBoards.h"
@@ -63,11 +64,6 @@ public:
         }
     }
 };
-
-QString accessibleName(QObject *object) {
-    QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(object);
-    return interface != nullptr ? interface->text(QAccessible::Name) : QString();
-}
 
 QPoint centreOf(QQuickItem *item) {
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
@@ -368,10 +364,6 @@ TEST_P(DashboardPagePicture, RendersInBothAppearances) {
     }
     EXPECT_EQ(bars, 7);
     EXPECT_DOUBLE_EQ(tallest, 104);
-}
-
-static std::string appearanceName(const ::testing::TestParamInfo<bool> &param) {
-    return param.param ? "Dark" : "Light";
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, DashboardPagePicture, ::testing::Bool(), appearanceName);

@@ -20,6 +20,7 @@
 #include "ui/shell/ShellPlace.h"
 #include "ui/shell/ShellRegistry.h"
 
+#include "AccessibleTree.h"
 #include "DBusHarness.h"
 #include "FakeHttpServer.h"
 #include "SignedInBoards.h"
@@ -57,11 +58,6 @@ public:
         }
     }
 };
-
-QString accessibleName(QObject *object) {
-    QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(object);
-    return interface != nullptr ? interface->text(QAccessible::Name) : QString();
-}
 
 void click(QQuickItem *item) {
     ASSERT_NE(item, nullptr);

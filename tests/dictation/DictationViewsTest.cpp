@@ -17,6 +17,7 @@
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Palette.h"
 
+#include "AccessibleTree.h"
 #include "LogMark.h"
 #include "ScopedEnvironment.h"
 #include "TempHome.h"
@@ -53,11 +54,6 @@ using namespace tarnwick::test;
 namespace {
 
 const QString ellipsis = QStringLiteral("\u2026");
-
-QString accessibleName(QQuickItem *item) {
-    QAccessibleInterface *face = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
-    return face != nullptr ? face->text(QAccessible::Name) : QString();
-}
 
 void saveArtifact(const QImage &picture, const QString &name) {
     const QString folder = QStringLiteral(TARNWICK_BINARY_DIR "/test-artifacts");

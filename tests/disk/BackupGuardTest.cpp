@@ -1,5 +1,6 @@
 #include "disk/BackupGuard.h"
 
+#include "QtPrinters.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
@@ -14,10 +15,6 @@
 using tarnwick::BackupGuard;
 using tarnwick::test::TempHome;
 using Group = BackupGuard::Group;
-
-inline void PrintTo(const QString &text, std::ostream *out) {
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

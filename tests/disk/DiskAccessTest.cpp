@@ -3,6 +3,7 @@
 #include "platform/Preferences.h"
 
 #include "FifoWatchdog.h"
+#include "QtPrinters.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
@@ -21,10 +22,6 @@ using tarnwick::DiskAccess;
 using tarnwick::platform::Preferences;
 using tarnwick::test::FifoWatchdog;
 using tarnwick::test::TempHome;
-
-inline void PrintTo(const QString &text, std::ostream *out) {
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -3,6 +3,7 @@
 // all of them is kept under the build tree (test-artifacts/disk-kit-light.png and -dark.png) for a look by eye.
 #include "../ui/kit/LanternTestSupport.h"
 
+#include "AccessibleTree.h"
 #include "disk/DiskArt.h"
 #include "disk/DiskDialogModel.h"
 #include "disk/DiskQuestion.h"
@@ -57,11 +58,6 @@ void moveTo(QQuickWindow *window, QPoint point) {
     QCoreApplication::processEvents();
 }
 
-QString accessibleName(QQuickItem *item) {
-    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(item);
-    return face != nullptr ? face->text(QAccessible::Name) : QString();
-}
-
 QAccessible::Role accessibleRole(QQuickItem *item) {
     QAccessibleInterface *face = QAccessible::queryAccessibleInterface(item);
     return face != nullptr ? face->role() : QAccessible::NoRole;
@@ -72,10 +68,6 @@ QRectF sceneRect(QQuickItem *item) {
 }
 
 class DiskKitAppearance : public ::testing::TestWithParam<bool> {};
-
-std::string appearanceName(const ::testing::TestParamInfo<bool> &param) {
-    return param.param ? "Dark" : "Light";
-}
 
 // A pill in a container the test enables or not, with a click counter.
 const QByteArray pillHarness = R"(

@@ -365,10 +365,6 @@ protected:
     const QSize size{682, 1200};
 };
 
-std::string appearanceName(const ::testing::TestParamInfo<bool> &param) {
-    return param.param ? "Dark" : "Light";
-}
-
 TEST_P(DiskOverviewViews, OverviewWithPilesNoticesAndSpeedCards) {
     AppearanceScope appearance(dark());
     OverviewHome home;

@@ -3,6 +3,7 @@
 #include "platform/Paths.h"
 #include "worktrees/FolderSize.h"
 
+#include "QtPrinters.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
@@ -21,10 +22,6 @@ using tarnwick::DiskItem;
 using tarnwick::DiskScanner;
 using tarnwick::FolderSize;
 using tarnwick::test::TempHome;
-
-inline void PrintTo(const QString &text, std::ostream *out) {
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "service/DebugLog.h"
 #include "service/DebugLogFile.h"
 
+#include "QtPrinters.h"
 #include "RunTask.h"
 #include "TempHome.h"
 
@@ -29,10 +30,6 @@ using tarnwick::SpotlightGuard;
 using tarnwick::test::runTask;
 using tarnwick::test::TempHome;
 using namespace std::chrono_literals;
-
-inline void PrintTo(const QString &text, std::ostream *out) {
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "disk/SpotlightGuard.h"
 
+#include "QtPrinters.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
@@ -14,10 +15,6 @@
 using tarnwick::SpotlightGuard;
 using tarnwick::test::TempHome;
 using Kind = SpotlightGuard::Folder::Kind;
-
-inline void PrintTo(const QString &text, std::ostream *out) {
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

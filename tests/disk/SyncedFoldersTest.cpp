@@ -2,6 +2,7 @@
 #include "disk/MacSpeedMonitor.h"
 #include "platform/RegularFile.h"
 
+#include "QtPrinters.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
@@ -18,10 +19,6 @@ using tarnwick::SyncedFolders;
 using tarnwick::test::TempHome;
 using Repository = SyncedFolders::Repository;
 using Root = SyncedFolders::Root;
-
-inline void PrintTo(const QString &text, std::ostream *out) {
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace tarnwick {
 inline void PrintTo(const SyncedFolders::Repository &r, std::ostream *out) {

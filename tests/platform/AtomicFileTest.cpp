@@ -1,5 +1,6 @@
 #include "platform/AtomicFile.h"
 
+#include "QtPrinters.h"
 #include "TempHome.h"
 
 #include <stdexcept>
@@ -36,10 +37,6 @@
 
 using tarnwick::platform::AtomicFile;
 using tarnwick::test::TempHome;
-
-inline void PrintTo(const QString &text, std::ostream *out) {
-    *out << '"' << text.toStdString() << '"';
-}
 
 // ---- Every permission change of this process, seen before it happens --------------------------------
 //

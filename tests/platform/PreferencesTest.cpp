@@ -2,6 +2,7 @@
 
 #include "platform/Paths.h"
 
+#include "QtPrinters.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
@@ -26,10 +27,6 @@
 using tarnwick::platform::Paths;
 using tarnwick::platform::Preferences;
 using tarnwick::test::TempHome;
-
-inline void PrintTo(const QString &text, std::ostream *out) {
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

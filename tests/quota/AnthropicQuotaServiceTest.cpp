@@ -11,6 +11,7 @@
 #include "service/DebugLogFile.h"
 
 #include "FakeHttpServer.h"
+#include "QtPrinters.h"
 #include "RunTask.h"
 #include "ScopedEnvironment.h"
 #include "TempHome.h"
@@ -60,10 +61,6 @@ static void PrintTo(const AnthropicQuotaState::Source &source, std::ostream *out
     *out << static_cast<int>(source);
 }
 } // namespace tarnwick
-
-static void PrintTo(const QString &text, std::ostream *out) {
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "service/DebugLog.h"
 #include "service/DebugLogFile.h"
 
+#include "QtPrinters.h"
 #include "RunTask.h"
 #include "ScopedEnvironment.h"
 #include "TempHome.h"
@@ -24,14 +25,6 @@
 #include <ostream>
 
 #include <sys/stat.h>
-
-inline void PrintTo(const QString &text, std::ostream *out) {
-    *out << '"' << text.toStdString() << '"';
-}
-
-inline void PrintTo(const QByteArray &bytes, std::ostream *out) {
-    *out << '"' << bytes.toStdString() << '"';
-}
 
 namespace tarnwick::test {
 
@@ -104,8 +97,9 @@ protected:
         , tmpdir_("TMPDIR", QFile::encodeName(home.mkdir(QStringLiteral("tmp")))) {}
 
     void SetUp() override {
-        for (const char *fixed : {"/home/linuxbrew/.linuxbrew/bin/claude", "/usr/local/bin/claude", "/usr/local/sbin/claude",
-                                  "/usr/bin/claude", "/usr/sbin/claude", "/bin/claude", "/sbin/claude"}) {
+        for (const char *fixed :
+             {"/home/linuxbrew/.linuxbrew/bin/claude", "/usr/local/bin/claude", "/usr/local/sbin/claude",
+              "/usr/bin/claude", "/usr/sbin/claude", "/bin/claude", "/sbin/claude"}) {
             if (QFile::exists(QString::fromLatin1(fixed))) {
                 GTEST_SKIP() << fixed << " exists on this machine";
             }

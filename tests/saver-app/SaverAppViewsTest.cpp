@@ -4,6 +4,7 @@
 #include "../ui/kit/LanternTestSupport.h"
 #include "../ui/kit/TileRowKeys.h"
 
+#include "AccessibleTree.h"
 #include "saver-app/LiveScreensaver.h"
 #include "saver-app/ScreensaverGalleryModel.h"
 #include "saver-app/ScreensaverStyleImage.h"
@@ -37,11 +38,6 @@ QString markText(const std::vector<SaverMark> &marks, const QString &role) {
         }
     }
     return QStringLiteral("<no %1>").arg(role);
-}
-
-QString accessibleName(QQuickItem *item) {
-    QAccessibleInterface *face = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
-    return face != nullptr ? face->text(QAccessible::Name) : QString();
 }
 
 // A window with a preview over a mouse area; the test shows, hides and "covers" it.
@@ -249,10 +245,6 @@ TEST(ScreensaverGalleryModel, TagsAndButtonsForChosenInstalledAndPreview) {
 namespace {
 
 class GalleryAppearance : public ::testing::TestWithParam<bool> {};
-
-std::string appearanceName(const ::testing::TestParamInfo<bool> &param) {
-    return param.param ? "Dark" : "Light";
-}
 
 struct Gallery {
     explicit Gallery(const QVariantMap &properties = {}) {

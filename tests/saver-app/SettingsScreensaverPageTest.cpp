@@ -112,10 +112,6 @@ QVariantMap rowButton(const SettingsScreensaverPage &page, int row, int index) {
 
 class ScreensaverSettingsPage : public ::testing::TestWithParam<bool> {};
 
-std::string appearanceName(const ::testing::TestParamInfo<bool> &param) {
-    return param.param ? "Dark" : "Light";
-}
-
 } // namespace
 
 TEST(SettingsScreensaverPage, SubtitleJoinsTheVersionAndTheSummary) {

@@ -2,6 +2,7 @@
 
 // Helpers of the service record tests: expectations on DecodingError and tables of edits applied to one
 // valid document, so each case states only what it changes and what it expects.
+#include "QtPrinters.h"
 #include "service/DecodingError.h"
 
 #include <gtest/gtest.h>
@@ -18,10 +19,6 @@
 #include <utility>
 #include <variant>
 #include <vector>
-
-inline void PrintTo(const QString &text, std::ostream *out) {
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace tarnwick::test {
 

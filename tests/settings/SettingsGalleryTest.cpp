@@ -41,10 +41,6 @@ QList<QQuickItem *> named(QQuickItem *item, const QString &name) {
 
 class SettingsGallery : public ::testing::TestWithParam<bool> {};
 
-std::string appearanceName(const ::testing::TestParamInfo<bool> &param) {
-    return param.param ? "Dark" : "Light";
-}
-
 } // namespace
 
 TEST_P(SettingsGallery, ShowsEveryBuildingBlockAndDrawsThem) {

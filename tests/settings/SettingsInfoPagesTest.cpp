@@ -82,10 +82,6 @@ QQuickItem *layerItem(QQuickItem *root, const QString &tab) {
 
 class SettingsInfoPages : public ::testing::TestWithParam<bool> {};
 
-std::string appearanceName(const ::testing::TestParamInfo<bool> &param) {
-    return param.param ? "Dark" : "Light";
-}
-
 } // namespace
 
 TEST(SettingsAboutPage, VersionTextFromTheBuildsVersionAndBuild) {

@@ -7,6 +7,7 @@
 #include "ui/kit/LanternPalette.h"
 #include "ui/kit/Palette.h"
 
+#include "AccessibleTree.h"
 #include "ui/kit/GlyphPaths.h"
 
 #include <gtest/gtest.h>
@@ -47,11 +48,6 @@ void moveTo(QQuickWindow *window, QPoint point) {
     QCoreApplication::processEvents();
 }
 
-QString accessibleName(QQuickItem *item) {
-    QAccessibleInterface *face = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
-    return face != nullptr ? face->text(QAccessible::Name) : QString();
-}
-
 bool accessiblySelected(QQuickItem *item) {
     QAccessibleInterface *face = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
     return face != nullptr && (face->state().checked || face->state().selected);
@@ -69,10 +65,6 @@ QList<QQuickItem *> partsNamed(QQuickItem *root, const QString &name) {
 }
 
 class SettingsKitAppearance : public ::testing::TestWithParam<bool> {};
-
-std::string appearanceName(const ::testing::TestParamInfo<bool> &param) {
-    return param.param ? "Dark" : "Light";
-}
 
 QQuickItem *load(QmlTestEngine &qml, const QByteArray &body, QSize size, const QVariantMap &properties = {}) {
     auto *root = qobject_cast<QQuickItem *>(qml.createFromText(body, properties));
@@ -468,8 +460,8 @@ TEST_P(SettingsKitAppearance, SectionsHideOnlyTheHeadingThatRepeatsTheShellPageT
         const char *title;
         bool shown;
     } cases[] = {
-        {false, "General", "General", true},     {true, "General", "General", false},
-        {true, "General", "Dictation", true},    {true, "Tools", "Connected tools", true},
+        {false, "General", "General", true},        {true, "General", "General", false},
+        {true, "General", "Dictation", true},       {true, "Tools", "Connected tools", true},
         {true, "", "Something not working?", true},
     };
     for (const auto &test : cases) {

@@ -179,10 +179,6 @@ QQuickItem *layerItem(QQuickItem *root, const QString &tab) {
 
 class SettingsViewPages : public ::testing::TestWithParam<bool> {};
 
-std::string appearanceName(const ::testing::TestParamInfo<bool> &param) {
-    return param.param ? "Dark" : "Light";
-}
-
 } // namespace
 
 // The settings' own tabs are entries of the same table the features add theirs to: their titles, headings, icons,

@@ -99,11 +99,6 @@ public:
     }
 };
 
-QString accessibleName(QQuickItem *item) {
-    QAccessibleInterface *face = item != nullptr ? QAccessible::queryAccessibleInterface(item) : nullptr;
-    return face != nullptr ? face->text(QAccessible::Name) : QString();
-}
-
 bool shown(QQuickItem *item) {
     for (QQuickItem *i = item; i != nullptr; i = i->parentItem()) {
         if (!i->isVisible()) {

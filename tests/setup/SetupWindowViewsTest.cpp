@@ -7,6 +7,7 @@
 #include "FakeGuideEnvironment.h"
 #include "TempHome.h"
 
+#include "AccessibleTree.h"
 #include "DBusHarness.h"
 #include "FakeHttpServer.h"
 #include "dictation/GuideDictation.h"
@@ -98,11 +99,6 @@ QString idTokenWith(const QByteArray &payload) {
     return QStringLiteral("eyJhbGciOiJSUzI1NiJ9.") +
            QString::fromLatin1(payload.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)) +
            QStringLiteral(".c2lnbmF0dXJl");
-}
-
-QString accessibleName(QQuickItem *item) {
-    QAccessibleInterface *face = item != nullptr ? QAccessible::queryAccessibleInterface(item) : nullptr;
-    return face != nullptr ? face->text(QAccessible::Name) : QString();
 }
 
 bool shown(QQuickItem *item) {
@@ -874,9 +870,9 @@ QString choicesOf(const SetupGuide &guide) {
 
 std::string focusedName(QQuickWindow *window) {
     QQuickItem *item = window->activeFocusItem();
-    return item == nullptr ? std::string("nothing")
-                           : (item->objectName() + QStringLiteral(" \"") + accessibleName(item) + QLatin1Char('"'))
-                                 .toStdString();
+    return item == nullptr
+               ? std::string("nothing")
+               : (item->objectName() + QStringLiteral(" \"") + accessibleName(item) + QLatin1Char('"')).toStdString();
 }
 
 } // namespace
@@ -905,8 +901,8 @@ TEST_F(SetupWindowView, ReturnAsEachStepOpensGoesOnWithItsChoicesAsTheyStand) {
     const struct {
         Step step;
         Step next;
-        const char *focused;  // the object the focus lands on as the step opens; nullptr: the step's page
-        const char *named;    // how a reader names it, from its start; nullptr: not asked
+        const char *focused;          // the object the focus lands on as the step opens; nullptr: the step's page
+        const char *named;            // how a reader names it, from its start; nullptr: not asked
         std::function<bool()> stored; // the step's setting as stored once it went on; none: no setting of its own
         bool storedValue;
     } table[] = {
@@ -978,17 +974,23 @@ TEST_F(SetupWindowView, SpaceChangesTheFocusedControlAndReturnGoesOnWithTheChang
         QString after;
     } table[] = {
         {Step::tools, 0,
-         [this] { return guide->tracked().contains(Tool::claudeCode) ? QStringLiteral("tracked") : QStringLiteral("not"); },
+         [this] {
+             return guide->tracked().contains(Tool::claudeCode) ? QStringLiteral("tracked") : QStringLiteral("not");
+         },
          QStringLiteral("tracked"), QStringLiteral("not")},
         {Step::sounds, 1, [this] { return soundsOf(*guide).packID().value_or(QString()); }, QStringLiteral("pemble"),
          QStringLiteral("soldier")},
         {Step::awake, 0,
-         [this] { return guide->stateOf<AwakeGuideState>(Step::awake)->on() ? QStringLiteral("on") : QStringLiteral("off"); },
+         [this] {
+             return guide->stateOf<AwakeGuideState>(Step::awake)->on() ? QStringLiteral("on") : QStringLiteral("off");
+         },
          QStringLiteral("on"), QStringLiteral("off")},
         {Step::dictation, 0, [this] { return dictationOf(*guide).on() ? QStringLiteral("on") : QStringLiteral("off"); },
          QStringLiteral("off"), QStringLiteral("on")},
         {Step::alerts, 0,
-         [this] { return guide->stateOf<AlertsGuideState>(Step::alerts)->on() ? QStringLiteral("on") : QStringLiteral("off"); },
+         [this] {
+             return guide->stateOf<AlertsGuideState>(Step::alerts)->on() ? QStringLiteral("on") : QStringLiteral("off");
+         },
          QStringLiteral("on"), QStringLiteral("off")},
         {Step::screensaver, 1,
          [this] { return guide->stateOf<ScreensaverGuideState>(Step::screensaver)->style().rawValue(); },
@@ -1013,7 +1015,8 @@ TEST_F(SetupWindowView, SpaceChangesTheFocusedControlAndReturnGoesOnWithTheChang
         ASSERT_TRUE(waitUntil([&] {
             page = part(view, "setupGuideScreen")->property("screen").value<QQuickItem *>();
             return shown(page) && window->activeFocusItem() != nullptr && page->isAncestorOf(window->activeFocusItem());
-        })) << "the focus is on " << focusedName(window);
+        })) << "the focus is on "
+            << focusedName(window);
         EXPECT_EQ(row.choice(), row.before);
         for (int step = 0; step < row.rights; ++step) {
             QTest::keyClick(window, Qt::Key_Right);
@@ -1122,7 +1125,8 @@ TEST_F(SetupWindowView, EachStepsSwitchAnswersTheScreenReadersPressAndToggle) {
             ASSERT_TRUE(waitUntil([&] {
                 toggle = part(view, row.switchName);
                 return toggle != nullptr && shown(toggle);
-            })) << "no switch " << row.switchName;
+            })) << "no switch "
+                << row.switchName;
             for (int round = 0; round < 2; ++round) {
                 const bool before = row.kept();
                 QAccessibleInterface *face = QAccessible::queryAccessibleInterface(toggle);

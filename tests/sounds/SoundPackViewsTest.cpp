@@ -2,6 +2,7 @@
 // sizes, fills, the play button under the pointer, clicks and accessible names.
 #include "../ui/kit/LanternTestSupport.h"
 
+#include "AccessibleTree.h"
 #include "SoundPackStyle.h"
 #include "ui/kit/LanternPalette.h"
 #include "ui/kit/Palette.h"
@@ -40,16 +41,7 @@ void moveTo(QQuickWindow *window, QPoint point) {
     QCoreApplication::processEvents();
 }
 
-QString accessibleName(QQuickItem *item) {
-    QAccessibleInterface *face = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
-    return face != nullptr ? face->text(QAccessible::Name) : QString();
-}
-
 class SoundPackAppearance : public ::testing::TestWithParam<bool> {};
-
-std::string appearanceName(const ::testing::TestParamInfo<bool> &param) {
-    return param.param ? "Dark" : "Light";
-}
 
 QVariantMap pack(const char *id, const char *name = "Front desk", const char *detail = "Bells.") {
     return {{"id", QString::fromUtf8(id)}, {"name", QString::fromUtf8(name)}, {"detail", QString::fromUtf8(detail)}};

@@ -65,11 +65,6 @@ QList<QQuickItem *> shownNamed(QQuickItem *root, const QString &name) {
     return shown;
 }
 
-QString accessibleName(QQuickItem *item) {
-    QAccessibleInterface *face = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
-    return face != nullptr ? face->text(QAccessible::Name) : QString();
-}
-
 double sceneY(QQuickItem *item) {
     return item->mapToScene(QPointF(0, 0)).y();
 }
@@ -450,10 +445,12 @@ TEST(SoundsPage, APackArrowThatTurnsOffHandsTheFocusToItsNeighbour) {
         }
         ASSERT_FALSE(press->isEnabled()) << "at the strip's end";
         EXPECT_TRUE(waitUntil([&] { return !focus.isDropped(window); }))
-            << "the focus is on " << (window->activeFocusItem() ? window->activeFocusItem()->objectName().toStdString()
-                                                                 : std::string("nothing"));
+            << "the focus is on "
+            << (window->activeFocusItem() ? window->activeFocusItem()->objectName().toStdString()
+                                          : std::string("nothing"));
         // The other arrow, which has just come on: the strip stays where the user took it.
-        QQuickItem *other = host.named(QByteArray(arrow) == "soundsMorePacks" ? "soundsEarlierPacks" : "soundsMorePacks");
+        QQuickItem *other =
+            host.named(QByteArray(arrow) == "soundsMorePacks" ? "soundsEarlierPacks" : "soundsMorePacks");
         EXPECT_EQ(window->activeFocusItem(), other);
         QObject *scroll = part<QObject>(host.named("soundsPackStrip"), "soundsPackScroll");
         ASSERT_NE(scroll, nullptr);

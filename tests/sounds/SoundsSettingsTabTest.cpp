@@ -50,10 +50,6 @@ struct Harness {
 
 class SoundsSettingsTabPages : public ::testing::TestWithParam<bool> {};
 
-std::string appearanceName(const ::testing::TestParamInfo<bool> &param) {
-    return param.param ? "Dark" : "Light";
-}
-
 } // namespace
 
 TEST(SoundsSettingsTab, StandsThirdWithoutAHeadingOfItsOwn) {

@@ -13,6 +13,12 @@
 
 namespace tarnwick::test {
 
+// The name a screen reader says for an object; empty for none.
+inline QString accessibleName(QObject *object) {
+    QAccessibleInterface *face = object != nullptr ? QAccessible::queryAccessibleInterface(object) : nullptr;
+    return face != nullptr ? face->text(QAccessible::Name) : QString();
+}
+
 // Every accessible object under `root` (itself left out), depth first, in the tree's order.
 inline QList<QAccessibleInterface *> accessibleTree(QAccessibleInterface *root, int depth = 0) {
     QList<QAccessibleInterface *> found;

@@ -2,6 +2,7 @@
 
 // Helpers of the usage tests: readable printing of parsed facts and states, and log lines like the ones
 // Claude Code writes.
+#include "QtPrinters.h"
 #include "usage/ClaudeCacheJson.h"
 #include "usage/ClaudeFileState.h"
 #include "usage/ClaudeJSONLParser.h"
@@ -14,10 +15,6 @@
 #include <ostream>
 #include <string>
 #include <vector>
-
-inline void PrintTo(const QString &text, std::ostream *out) {
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace tarnwick {
 

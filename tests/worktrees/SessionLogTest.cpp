@@ -1,5 +1,6 @@
 #include "worktrees/SessionLog.h"
 
+#include "QtPrinters.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
@@ -15,9 +16,6 @@
 using tarnwick::SessionLog;
 using tarnwick::test::TempHome;
 
-inline void PrintTo(const QString &text, std::ostream *out) {
-    *out << '"' << text.toStdString() << '"';
-}
 inline void PrintTo(const QStringList &list, std::ostream *out) {
     *out << '[';
     for (const QString &text : list) {

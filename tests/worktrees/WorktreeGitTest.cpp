@@ -2,6 +2,7 @@
 
 #include "GitFixture.h"
 #include "ProcessTestSupport.h"
+#include "QtPrinters.h"
 #include "RunTask.h"
 #include "ScopedEnvironment.h"
 #include "TempHome.h"
@@ -26,10 +27,6 @@ using tarnwick::test::processRuns;
 using tarnwick::test::ScopedEnvironment;
 using tarnwick::test::TempHome;
 using tarnwick::test::waitUntil;
-
-inline void PrintTo(const QString &text, std::ostream *out) {
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace tarnwick {
 inline void PrintTo(const WorktreeGit::Result &result, std::ostream *out) {

@@ -1,5 +1,6 @@
 #include "worktrees/WorktreeSnapshot.h"
 
+#include "QtPrinters.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
@@ -15,10 +16,6 @@ using tarnwick::Worktree;
 using tarnwick::WorktreeSnapshot;
 using tarnwick::test::TempHome;
 using State = Worktree::State;
-
-inline void PrintTo(const QString &text, std::ostream *out) {
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace tarnwick {
 inline void PrintTo(const Worktree &tree, std::ostream *out) {

@@ -3,6 +3,7 @@
 #include "platform/ProcessRunner.h"
 
 #include "GitFixture.h"
+#include "QtPrinters.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
@@ -19,10 +20,6 @@
 using tarnwick::Worktree;
 using tarnwick::platform::ProcessResult;
 using tarnwick::test::TempHome;
-
-inline void PrintTo(const QString &text, std::ostream *out) {
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

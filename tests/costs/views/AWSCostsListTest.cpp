@@ -394,10 +394,6 @@ TEST_F(AWSCostsList, SettingAnAlertFromARow) {
 
 class AWSCostsListAppearance : public AWSCostsList, public ::testing::WithParamInterface<bool> {};
 
-std::string appearanceName(const ::testing::TestParamInfo<bool> &param) {
-    return param.param ? "Dark" : "Light";
-}
-
 TEST_P(AWSCostsListAppearance, TheListTheErrorBoxAndTheAlertEditor) {
     const bool dark = GetParam();
     AppearanceScope appearance(dark);

@@ -307,10 +307,6 @@ TEST_F(AWSCostsPage, AnErrorBeforeAnyFiguresShowsTheDashNotTheSkeleton) {
 
 class AWSCostsPageAppearance : public AWSCostsPage, public ::testing::WithParamInterface<bool> {};
 
-std::string appearanceName(const ::testing::TestParamInfo<bool> &param) {
-    return param.param ? "Dark" : "Light";
-}
-
 TEST_P(AWSCostsPageAppearance, ThePageLoadsAndDraws) {
     const bool dark = GetParam();
     AppearanceScope appearance(dark);

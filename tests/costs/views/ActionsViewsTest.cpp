@@ -267,10 +267,6 @@ TEST_F(ActionsViews, SettingsRowDetail) {
 
 class ActionsViewsAppearance : public ActionsViews, public ::testing::WithParamInterface<bool> {};
 
-std::string appearanceName(const ::testing::TestParamInfo<bool> &param) {
-    return param.param ? "Dark" : "Light";
-}
-
 TEST_P(ActionsViewsAppearance, CardAndSectionLoadAndDraw) {
     const bool dark = GetParam();
     AppearanceScope appearance(dark);

@@ -79,10 +79,6 @@ QString nameOf(QObject *item) {
     return face != nullptr ? face->text(QAccessible::Name) : QString();
 }
 
-std::string appearanceName(const ::testing::TestParamInfo<bool> &param) {
-    return param.param ? "Dark" : "Light";
-}
-
 class HirePageViews : public ::testing::TestWithParam<bool> {};
 
 } // namespace

@@ -2,6 +2,7 @@
 // states, label and keys, the first-job box's copy button and the on-the-crew badge.
 #include "../../ui/kit/LanternTestSupport.h"
 
+#include "AccessibleTree.h"
 #include "community/CommunityCatalog.h"
 #include "crew/views/CrewFaceFiles.h"
 #include "ui/kit/BrandFonts.h"
@@ -53,11 +54,6 @@ QAccessibleInterface *accessible(QQuickItem *item) {
     return item != nullptr ? QAccessible::queryAccessibleInterface(item) : nullptr;
 }
 
-QString accessibleName(QQuickItem *item) {
-    QAccessibleInterface *face = accessible(item);
-    return face != nullptr ? face->text(QAccessible::Name) : QString();
-}
-
 bool accessibilityIgnored(QQuickItem *item) {
     return QQmlProperty(item, QStringLiteral("Accessible.ignored"), qmlContext(item)).read().toBool();
 }
@@ -84,10 +80,6 @@ private:
 };
 
 class HireViews : public ::testing::TestWithParam<bool> {};
-
-std::string appearanceName(const ::testing::TestParamInfo<bool> &param) {
-    return param.param ? "Dark" : "Light";
-}
 
 } // namespace
 

@@ -3,6 +3,7 @@
 // script of the test's own. Pictures of each page in light and dark go to test-artifacts/.
 #include "../../ui/kit/LanternTestSupport.h"
 
+#include "AccessibleTree.h"
 #include "TempHome.h"
 #include "crew/engine/CrewInstaller.h"
 #include "crew/engine/CrewKeeper.h"
@@ -70,11 +71,6 @@ const QDateTime kNow(QDate(2026, 12, 20), QTime(15, 0), QTimeZone::utc());
 const QUrl reportSheetUrl(QStringLiteral("qrc:/Tarnwick/Crew/CrewReportSheet.qml"));
 const QUrl changesUrl(QStringLiteral("qrc:/Tarnwick/Crew/CrewChangesView.qml"));
 const QUrl digestUrl(QStringLiteral("qrc:/Tarnwick/Crew/CrewDigestView.qml"));
-
-QString accessibleName(QObject *item) {
-    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(item);
-    return face ? face->text(QAccessible::Name) : QString();
-}
 
 void press(QQuickItem *pill) {
     ASSERT_NE(pill, nullptr);

@@ -170,8 +170,4 @@ TEST_P(KitGallery, ShowsEveryComponentAndDrawsThem) {
     }
 }
 
-static std::string appearanceName(const ::testing::TestParamInfo<bool> &param) {
-    return param.param ? "Dark" : "Light";
-}
-
 INSTANTIATE_TEST_SUITE_P(Appearances, KitGallery, ::testing::Bool(), appearanceName);

@@ -14,6 +14,8 @@
 #include <QQuickItem>
 #include <QSet>
 
+#include <string>
+
 namespace tarnwick::test {
 
 // Shows everything in light or dark while it lives. The tests run without a desktop portal, so the
@@ -35,6 +37,11 @@ public:
 private:
     QPalette saved_;
 };
+
+// Names the cases of a suite run in both appearances (its parameter: dark).
+inline std::string appearanceName(const ::testing::TestParamInfo<bool> &param) {
+    return param.param ? "Dark" : "Light";
+}
 
 // Reduces motion (the app's own switch) while it lives.
 class ReduceMotionScope {

@@ -332,13 +332,13 @@ TEST(GlyphInventory, EveryPathParsesToItsEndInsideItsDesignBox) {
 TEST(GlyphInventory, TheClawOutlineIsOneClosedRunOfCubicsEndingInALine) {
     const auto segments = SVGPath::parse(std::string_view(GlyphPaths::clawOutline)).segments;
     ASSERT_GE(segments.size(), 4u);
-    using Kind = SVGPath::Segment::Kind;
-    EXPECT_EQ(segments.front().kind, Kind::move);
-    EXPECT_EQ(segments.back().kind, Kind::close);
-    EXPECT_EQ(segments[segments.size() - 2].kind, Kind::line);
+    using SegmentKind = SVGPath::Segment::Kind;
+    EXPECT_EQ(segments.front().kind, SegmentKind::move);
+    EXPECT_EQ(segments.back().kind, SegmentKind::close);
+    EXPECT_EQ(segments[segments.size() - 2].kind, SegmentKind::line);
     EXPECT_EQ(segments[segments.size() - 2].to, segments.front().to);
     for (std::size_t i = 1; i + 2 < segments.size(); ++i) {
-        EXPECT_EQ(segments[i].kind, Kind::cubic) << i;
+        EXPECT_EQ(segments[i].kind, SegmentKind::cubic) << i;
     }
 }
 

@@ -66,10 +66,6 @@ QFont fontOf(QObject *text) {
 
 class BlockPopoverAppearance : public ::testing::TestWithParam<bool> {};
 
-std::string appearanceName(const ::testing::TestParamInfo<bool> &param) {
-    return param.param ? "Dark" : "Light";
-}
-
 } // namespace
 
 TEST_P(BlockPopoverAppearance, LoadsDrawsAndKeepsAPicture) {

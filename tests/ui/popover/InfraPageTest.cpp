@@ -226,10 +226,6 @@ TEST_F(InfraPageTest, TheControllerGoingFirstLeavesThePageQuiet) {
 
 class InfraPagePicture : public InfraPageTest, public ::testing::WithParamInterface<bool> {};
 
-std::string appearanceName(const ::testing::TestParamInfo<bool> &param) {
-    return param.param ? "Dark" : "Light";
-}
-
 TEST_P(InfraPagePicture, ThePopoverDrawsTheInfraPage) {
     const bool dark = GetParam();
     AppearanceScope appearance(dark);
@@ -258,10 +254,10 @@ TEST(InfraPageRules, ThePageShowsTheAwsCostsElseTheActionsAloneElseIsNotOffered)
     };
     using C = InfraPageModel::Content;
     const Case cases[] = {
-        {{false, false, false, false}, C::none},        {{true, true, true, true}, C::awsCosts},
-        {{true, false, false, false}, C::none},         {{false, false, true, true}, C::actionsUsage},
-        {{true, true, false, false}, C::awsCosts},      {{true, false, true, true}, C::actionsUsage},
-        {{false, false, true, false}, C::none},         {{false, true, false, true}, C::none},
+        {{false, false, false, false}, C::none},   {{true, true, true, true}, C::awsCosts},
+        {{true, false, false, false}, C::none},    {{false, false, true, true}, C::actionsUsage},
+        {{true, true, false, false}, C::awsCosts}, {{true, false, true, true}, C::actionsUsage},
+        {{false, false, true, false}, C::none},    {{false, true, false, true}, C::none},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(InfraPageModel::content(c.inputs), c.content)

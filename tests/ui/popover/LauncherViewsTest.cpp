@@ -85,10 +85,6 @@ QPoint below(QQuickItem *item) {
 
 class LauncherAppearance : public ::testing::TestWithParam<bool> {};
 
-std::string appearanceName(const ::testing::TestParamInfo<bool> &param) {
-    return param.param ? "Dark" : "Light";
-}
-
 TEST_P(LauncherAppearance, BarDrawsTrackAndAClampedFillNeverNarrowerThanItsHeight) {
     const bool dark = GetParam();
     AppearanceScope appearance(dark);
@@ -160,11 +156,12 @@ TEST_P(LauncherAppearance, RowColoursFollowHotLoadingAndHover) {
     for (const auto &test : cases) {
         SCOPED_TRACE(test.name);
         QmlTestEngine qml;
-        auto *row = qobject_cast<QQuickItem *>(qml.create(rowUrl, {{QStringLiteral("glyph"), squareShape},
-                                                                  {QStringLiteral("title"), QStringLiteral("Clean up")},
-                                                                  {QStringLiteral("fact"), QStringLiteral("4.2 GB")},
-                                                                  {QStringLiteral("hot"), test.hot},
-                                                                  {QStringLiteral("loading"), test.loading}}));
+        auto *row =
+            qobject_cast<QQuickItem *>(qml.create(rowUrl, {{QStringLiteral("glyph"), squareShape},
+                                                           {QStringLiteral("title"), QStringLiteral("Clean up")},
+                                                           {QStringLiteral("fact"), QStringLiteral("4.2 GB")},
+                                                           {QStringLiteral("hot"), test.hot},
+                                                           {QStringLiteral("loading"), test.loading}}));
         ASSERT_NE(row, nullptr);
         ASSERT_TRUE(showWithRoom(qml, row, 316));
         moveTo(row, test.hover ? centreOf(row) : below(row));
@@ -217,14 +214,15 @@ TEST_P(LauncherAppearance, UsageCardDrawsItsFiguresAndKeepsAPicture) {
     });
 
     QmlTestEngine qml;
-    auto *card = qobject_cast<QQuickItem *>(
-        qml.create(cardUrl, {{QStringLiteral("model"), QVariant::fromValue(&model)}}));
+    auto *card =
+        qobject_cast<QQuickItem *>(qml.create(cardUrl, {{QStringLiteral("model"), QVariant::fromValue(&model)}}));
     ASSERT_NE(card, nullptr);
     const QImage picture = qml.render(card, sizeOf(card, 316));
     ASSERT_FALSE(picture.isNull());
     const QString folder = QStringLiteral(TARNWICK_BINARY_DIR "/test-artifacts");
     ASSERT_TRUE(QDir().mkpath(folder));
-    const QString file = folder + (dark ? QStringLiteral("/usage-card-dark.png") : QStringLiteral("/usage-card-light.png"));
+    const QString file =
+        folder + (dark ? QStringLiteral("/usage-card-dark.png") : QStringLiteral("/usage-card-light.png"));
     EXPECT_TRUE(picture.save(file, "PNG")) << file.toStdString();
     EXPECT_GT(distinctColours(picture, 48), 24);
 
@@ -330,10 +328,12 @@ TEST_P(LauncherAppearance, UsageCardChartHoverClickAndBorder) {
         moveTo(card, bars->mapToScene(QPointF(2.5 * slot, 20)).toPoint());
         EXPECT_EQ(model.hoveredDay(), 2);
         auto *border3 = border->property("border").value<QObject *>();
-        EXPECT_EQ(colourOf(border3), openable ? LanternPalette::cardBorderHover.resolve(dark) : QColor(Qt::transparent));
+        EXPECT_EQ(colourOf(border3),
+                  openable ? LanternPalette::cardBorderHover.resolve(dark) : QColor(Qt::transparent));
         // The colours ease over 0.12 s.
-        EXPECT_TRUE(waitUntil([&] { return colourOf(part<QObject>(card, "chartBar2")) == Palette::accent.resolve(dark); },
-                              std::chrono::seconds(5)));
+        EXPECT_TRUE(
+            waitUntil([&] { return colourOf(part<QObject>(card, "chartBar2")) == Palette::accent.resolve(dark); },
+                      std::chrono::seconds(5)));
         EXPECT_TRUE(waitUntil(
             [&] { return colourOf(part<QObject>(card, "chartBar6")) == LauncherPalette::chartBar.resolve(dark); },
             std::chrono::seconds(5)));
@@ -379,18 +379,19 @@ INSTANTIATE_TEST_SUITE_P(LightAndDark, LauncherAppearance, ::testing::Bool(), ap
 TEST(LauncherRow, OneClickAnywhereInThePaddedRowOpensOnce) {
     QmlTestEngine qml;
     auto *row = qobject_cast<QQuickItem *>(qml.create(rowUrl, {{QStringLiteral("glyph"), squareShape},
-                                                              {QStringLiteral("title"), QStringLiteral("Awake")},
-                                                              {QStringLiteral("fact"), QStringLiteral("Off")}}));
+                                                               {QStringLiteral("title"), QStringLiteral("Awake")},
+                                                               {QStringLiteral("fact"), QStringLiteral("Off")}}));
     ASSERT_NE(row, nullptr);
     ASSERT_TRUE(showWithRoom(qml, row, 316));
     QSignalSpy opened(row, SIGNAL(open()));
     QQuickItem *spacer = part(row, "launcherRowSpacer");
     ASSERT_NE(spacer, nullptr);
     const QPoint points[] = {
-        QPoint(2, 2),                                                        // the padding's corner
-        centreOf(spacer),                                                    // the empty middle
-        centreOf(part(row, "launcherRowTitle")), centreOf(part(row, "launcherRowFact")),
-        QPoint(313, static_cast<int>(row->height()) - 2),                    // the far padding
+        QPoint(2, 2),     // the padding's corner
+        centreOf(spacer), // the empty middle
+        centreOf(part(row, "launcherRowTitle")),
+        centreOf(part(row, "launcherRowFact")),
+        QPoint(313, static_cast<int>(row->height()) - 2), // the far padding
     };
     int expected = 0;
     for (const QPoint &point : points) {
@@ -485,9 +486,9 @@ TEST(LauncherRow, LongTextsElideOnOneLineAndTheGapStaysAtLeastEight) {
     QmlTestEngine qml;
     const QString longTitle = QStringLiteral("A feature with a remarkably long name that cannot fit");
     const QString longFact = QStringLiteral("a fact that goes on and on and on for ever");
-    auto *row = qobject_cast<QQuickItem *>(qml.create(
-        rowUrl, {{QStringLiteral("glyph"), squareShape}, {QStringLiteral("title"), longTitle},
-                 {QStringLiteral("fact"), longFact}}));
+    auto *row = qobject_cast<QQuickItem *>(qml.create(rowUrl, {{QStringLiteral("glyph"), squareShape},
+                                                               {QStringLiteral("title"), longTitle},
+                                                               {QStringLiteral("fact"), longFact}}));
     ASSERT_NE(row, nullptr);
     ASSERT_FALSE(qml.render(row, sizeOf(row, 316)).isNull());
     QQuickItem *title = part(row, "launcherRowTitle");
@@ -513,9 +514,9 @@ TEST(LauncherGlyph, StrokesItsSixteenUnitPathAtATenthOfItsSize) {
     for (const double size : {16.0, 24.0}) {
         SCOPED_TRACE(size);
         QmlTestEngine qml;
-        auto *glyph = qobject_cast<QQuickItem *>(
-            qml.create(glyphUrl, {{QStringLiteral("shape"), squareShape}, {QStringLiteral("size"), size},
-                                  {QStringLiteral("color"), QColor(Qt::red)}}));
+        auto *glyph = qobject_cast<QQuickItem *>(qml.create(glyphUrl, {{QStringLiteral("shape"), squareShape},
+                                                                       {QStringLiteral("size"), size},
+                                                                       {QStringLiteral("color"), QColor(Qt::red)}}));
         ASSERT_NE(glyph, nullptr);
         EXPECT_DOUBLE_EQ(glyph->implicitWidth(), size);
         QObject *shape = part<QObject>(glyph, "glyphOutline");

@@ -190,10 +190,6 @@ protected:
 
 class MenuPopoverPicture : public MenuPopoverViewTest, public ::testing::WithParamInterface<bool> {};
 
-std::string appearanceName(const ::testing::TestParamInfo<bool> &param) {
-    return param.param ? "Dark" : "Light";
-}
-
 } // namespace
 
 TEST_P(MenuPopoverPicture, DrawsABusyPopoverAndKeepsAPicture) {

@@ -7,6 +7,7 @@
 
 #include "AppShellEntriesForTests.h"
 
+#include "AccessibleTree.h"
 #include "awake/AwakeModel.h"
 #include "awake/AwakePlace.h"
 #include "disk/DiskPlace.h"
@@ -101,11 +102,6 @@ QPoint below(QQuickItem *item) {
     return item->mapToScene(QPointF(item->width() / 2, item->height() + 20)).toPoint();
 }
 
-QString accessibleName(QQuickItem *item) {
-    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(item);
-    return face != nullptr ? face->text(QAccessible::Name) : QString();
-}
-
 // Selected as a screen reader hears it: every sidebar entry is a page tab, checked while it is the current one.
 bool accessibleSelected(QQuickItem *item) {
     QAccessibleInterface *face = QAccessible::queryAccessibleInterface(item);
@@ -145,10 +141,6 @@ QList<QQuickItem *> rowsOf(QQuickItem *list) {
 }
 
 class ShellAppearance : public ::testing::TestWithParam<bool> {};
-
-std::string appearanceName(const ::testing::TestParamInfo<bool> &param) {
-    return param.param ? "Dark" : "Light";
-}
 
 } // namespace
 
