@@ -27,6 +27,7 @@ run says so, and the entry should go.
 Usage: accessibility_test.py APP DEV_SERVICE. For a quicker look at a few pages, A11Y_ONLY names them: words
 separated by commas, each matched (ignoring case) against a page's label ("shell: Sounds"), "setup" for the
 setup guide, "crash" for the crash run, "sign out" for the sign-out; a settings page reached from another page brings that one along.
+A11Y_PART walks one part of the table (PARTS), on a desktop of its own; ctest runs each part as a test.
 A11Y_DUMP=1 prints what is showing on each page checked (and on a page that does not open). Exit status 0 when
 every check passed or failed as expected, 1 otherwise, 77 (skipped) when the machine lacks a piece of the desktop
 (scripts/install-deps.sh installs all).
@@ -177,6 +178,19 @@ SETTINGS_PAGES = [
     Page("shell", "Settings: Back to About", [P("Back to About")], control("Quit Tarnwick"), selection=["About"]),
     Page("shell", "Settings: Logs", [P("Logs")], control("Log file"), selection=["About"]),
 ]
+
+# The walk in parts, each on a desktop and with an app of its own, so that they can run side by side (A11Y_PART;
+# empty: the whole walk): the popover's pages, the shell pages reached from the sidebar (a page's sub-entries
+# show once it is open, so a part starts at a sidebar entry of its own) and the settings, then the setup guide,
+# the crash run and the sign-out. Each: (popover pages, shell pages, whether the runs after the pages come too).
+_CLEAN_UP = next(index for index, page in enumerate(SHELL_PAGES) if page.title == "Clean up: Overview")
+PARTS = {
+    "": (POPOVER_PAGES, SHELL_PAGES + SETTINGS_PAGES, True),
+    "popover": (POPOVER_PAGES, SETTINGS_PAGES, True),
+    "shell": ([], SHELL_PAGES[:_CLEAN_UP], False),
+    "clean-up": ([], SHELL_PAGES[_CLEAN_UP:], False),
+}
+PART = os.environ.get("A11Y_PART", "")
 
 
 class Transition:
@@ -808,24 +822,26 @@ class Walk:
         self.item = self.session.tray_item()
         self.app = self.t.application(OPEN_SECONDS)
 
+        popover, shell, rest = PARTS[PART]
         self.session.activate_tray(self.item)
         self.window("popover")
-        self.walk_table(POPOVER_PAGES)
+        self.walk_table(popover)
 
         self.activate("popover", "page", "Open Tarnwick", key="Return")
         self.window("shell")
         print("shell window open", flush=True)
         self.results.record("shell window", "focus", [] if self.focused_object() else ["nothing has the focus"])
+        # Every page of the shell is another's foreign, whichever part walks it.
         everything = SHELL_PAGES + SETTINGS_PAGES
-        for page in chosen_pages(everything):
+        for page in chosen_pages(shell):
             self.open_and_check(page, everything)
 
-        if wanted("setup"):
+        if rest and wanted("setup"):
             self.setup_run()
-        if wanted("crash"):
+        if rest and wanted("crash"):
             self.crash_run()
         # Last: it signs the app out.
-        if wanted("sign out"):
+        if rest and wanted("sign out"):
             self.sign_out_run()
 
     def setup_run(self):
@@ -864,6 +880,9 @@ def main(argv):
     signal.signal(signal.SIGTERM, lambda signum, frame: sys.exit(143))
     signal.alarm(TOTAL_SECONDS)
 
+    if PART not in PARTS:
+        print("A11Y_PART is one of: %s" % ", ".join(sorted(part for part in PARTS if part)), file=sys.stderr)
+        return 2
     session = desktop_session.DesktopSession(argv[1], argv[2])
     status = 1
     try:
