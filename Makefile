@@ -28,9 +28,9 @@ build-release: deps
 run: build-dev
 	bash scripts/run.sh build/dev $(RUN_ARGS)
 
-# Every case in a process of its own, and every test program run whole, twice over (the tests labelled "whole", see
-# tests/CMakeLists.txt): no test may lean on what another left behind, nor pass only the first time.
-# One run on every core: the whole runs, the longest, start first and the cases fill the cores beside them.
+# Every test program run whole, twice over in a new order each time, under C and then de_DE (the tests labelled
+# "whole", see tests/CMakeLists.txt), a case that fails run again alone: no case may lean on what another left
+# behind, nor pass only the first time or in one locale. One run on every core: the longest start first.
 test: build-ci test-run
 
 test-run:
