@@ -17,7 +17,9 @@ function(tarnwick_qml_module target)
         RESOURCES ${M_RESOURCES}
     )
     target_link_libraries(${target} PUBLIC tarnwick_core Qt6::Quick ${M_LIBS})
-    if(M_SOURCES)
+    # Not in a unity build: CMake leaves a file with options of its own out of every unit, and the warnings are the
+    # dev build's to give, which compiles each file alone.
+    if(M_SOURCES AND NOT TARNWICK_UNITY)
         set_source_files_properties(${M_SOURCES} TARGET_DIRECTORY ${target}
             PROPERTIES COMPILE_OPTIONS "${TARNWICK_WARNING_FLAGS}")
     endif()

@@ -1,8 +1,9 @@
-# Unity builds, for the sanitizer build a fresh CI machine makes from nothing: much of a unit's time goes to what
-# every unit of its target compiles again (the inline functions and templates of Qt and GoogleTest, emitted and
-# instrumented once per unit), and each unit of QML compiled to C++ reads Qt Quick's private headers for a few
+# Unity builds, for the sanitizer and fuzz builds a fresh CI machine makes from nothing: much of a unit's time goes
+# to what every unit of its target compiles again (the inline functions and templates of Qt and GoogleTest, emitted
+# and instrumented once per unit), and each unit of QML compiled to C++ reads Qt Quick's private headers for a few
 # hundred lines of its own. Compiled a few to a unit, a target takes a quarter to a half less processor time (one
-# unit after another on one core: the scanners' tests 168 -> 106 s, the settings with their QML 116 -> 44 s).
+# unit after another on one core: the scanners' tests 168 -> 106 s, the settings with their QML 116 -> 44 s; the
+# fuzz build, side by side on 7 cores each: 1,339 -> 899 s).
 # Off by default: a developer's build recompiles only the file changed.
 option(TARNWICK_UNITY "Compile the sources and the QML compiled to C++ a few files to a unit" OFF)
 set(TARNWICK_UNITY_BATCH_SIZE 6 CACHE STRING "Most files of ours compiled together in a unity build")
@@ -75,7 +76,7 @@ function(tarnwick_unity_targets)
         set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
         # A type in a file's unnamed namespace is, in a group, a type of an included file: GCC's warning about a
         # class of ours that holds one says nothing about a unit of one file, as the program is written.
-        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+        target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
         # Nor does -Wshadow, about a local of one file named as another file's file-level name: each file alone,
         # as the dev build compiles it, still has the warning. Linked last, so it comes after the warnings' own.
         target_link_libraries(${target} PRIVATE tarnwick_unity_warnings)
