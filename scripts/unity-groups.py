@@ -119,9 +119,6 @@ def declared_names(path, depth=0):
             file_local.add(qualified)
         return qualified
 
-    def in_unnamed(name):
-        return name in file_local
-
     for number, line in enumerate(lines):
         at_namespace_scope = braces == (namespaces[-1][1] if namespaces else 0)
         braces += line.count("{") - line.count("}")
@@ -171,7 +168,7 @@ def declared_names(path, depth=0):
                 names[key(name)] = declared_only(depth, line)
                 break
     for name, aliased in from_headers.items():
-        if names.get(name, aliased) is None and aliased == HEADER_NAME and not in_unnamed(name):
+        if names.get(name, aliased) is None and aliased == HEADER_NAME and name not in file_local:
             # The file defines what its header declares (a from_json of its own type, say): the program's name.
             names[name] = HEADER_NAME
         names.setdefault(name, aliased)
@@ -191,7 +188,8 @@ def compatible(first, second):
         return False
     if first == second:
         return True
-    return HEADER_NAME in (first, second) and all(v == HEADER_NAME or v.startswith("header ") for v in (first, second))
+    return HEADER_NAME in (first, second) and all(
+        said == HEADER_NAME or said.startswith("header ") for said in (first, second))
 
 
 def clash(group, names):
@@ -234,17 +232,21 @@ SELF_TEST_CASES = [
     ("one class forward-declared in two headers", "#include \"Shared.h\"\n", "#include \"Other.h\"\n",
      {"Shared.h": "namespace tarnwick {\nclass Clock;\n} // namespace tarnwick\n",
       "Other.h": "namespace tarnwick {\nclass Clock;\n} // namespace tarnwick\n"}, True),
-    ("two files that define what their headers declare", "#include \"Shared.h\"\nnamespace tarnwick {\nvoid from_json(const Json &j, A &a) {\n}\n} // namespace tarnwick\n",
+    ("two files that define what their headers declare",
+     "#include \"Shared.h\"\nnamespace tarnwick {\nvoid from_json(const Json &j, A &a) {\n}\n} // namespace tarnwick\n",
      "#include \"Other.h\"\nnamespace tarnwick {\nvoid from_json(const Json &j, B &b) {\n}\n} // namespace tarnwick\n",
      {"Shared.h": "namespace tarnwick {\nvoid from_json(const Json &j, A &a);\n} // namespace tarnwick\n",
       "Other.h": "namespace tarnwick {\nvoid from_json(const Json &j, B &b);\n} // namespace tarnwick\n"}, True),
     ("a file's own helper beside its header's name of the same name",
-     "#include \"Shared.h\"\nnamespace tarnwick {\nnamespace {\nint helper(int x) {\n    return x;\n}\n} // namespace\n} // namespace tarnwick\n",
-     "#include \"Shared.h\"\nnamespace tarnwick {\nnamespace {\nint helper(int x) {\n    return x;\n}\n} // namespace\n} // namespace tarnwick\n",
+     "#include \"Shared.h\"\nnamespace tarnwick {\nnamespace {\nint helper(int x) {\n    return x;\n}\n} // namespace\n"
+     "} // namespace tarnwick\n",
+     "#include \"Shared.h\"\nnamespace tarnwick {\nnamespace {\nint helper(int x) {\n    return x;\n}\n} // namespace\n"
+     "} // namespace tarnwick\n",
      "namespace tarnwick {\nint helper(long x);\n} // namespace tarnwick\n", False),
     ("a class defined in one header and declared in another", "#include \"Shared.h\"\n", "#include \"Other.h\"\n",
      {"Shared.h": "namespace tarnwick {\nclass Clock {\npublic:\n    int now();\n};\n} // namespace tarnwick\n",
-      "Other.h": "namespace tarnwick {\nclass Clock;\nsize_t qHash(const Row &row, size_t seed = 0);\n} // namespace tarnwick\n"},
+      "Other.h": "namespace tarnwick {\nclass Clock;\nsize_t qHash(const Row &row, size_t seed = 0);\n"
+                 "} // namespace tarnwick\n"},
      True),
     ("one printer defined in two headers", "#include \"Shared.h\"\n", "#include \"Other.h\"\n",
      {"Shared.h": "inline void PrintTo(const QString &text, std::ostream *out) {\n}\n",
