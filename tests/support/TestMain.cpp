@@ -9,14 +9,11 @@
 
 #include <QCoreApplication>
 #include <QProcessEnvironment>
-// A test program that links Qt Widgets (directly or through one of our libraries) gets a QApplication: QTest's
-// mouse and key helpers then take the application for one and would misread a QGuiApplication.
-#if defined(TARNWICK_TEST_GUI) && (defined(TARNWICK_TEST_WIDGETS) || defined(QT_WIDGETS_LIB))
-#define TARNWICK_TEST_APPLICATION_WIDGETS 1
-#endif
+// Compiled once for each kind of application (tests/CMakeLists.txt): a GUI program that uses Qt Widgets
+// (TARNWICK_TEST_WIDGETS) gets a QApplication, another GUI program a QGuiApplication, the rest a QCoreApplication.
 #ifdef TARNWICK_TEST_GUI
 #include <QGuiApplication>
-#ifdef TARNWICK_TEST_APPLICATION_WIDGETS
+#ifdef TARNWICK_TEST_WIDGETS
 #include <QApplication>
 #endif
 #endif
@@ -74,7 +71,7 @@ int main(int argc, char **argv) {
     // the real xcb platform.
     qputenv("QT_QPA_PLATFORM", qgetenv("TARNWICK_TEST_PLATFORM") == "xcb" ? "xcb" : "offscreen");
     qputenv("QT_QUICK_BACKEND", "software");
-#ifdef TARNWICK_TEST_APPLICATION_WIDGETS
+#ifdef TARNWICK_TEST_WIDGETS
     QApplication app(argc, argv);
 #else
     QGuiApplication app(argc, argv);
