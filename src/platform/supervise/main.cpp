@@ -85,9 +85,9 @@ struct Process {
 };
 
 // The parent and start time from /proc/<pid>/stat (the fields after the name, which may hold spaces and
-// parentheses: [1] the parent, [19] the start time). Every look reads this file of every process on the computer,
-// and a look runs as each program the app runs starts: so it reads into a buffer on the stack and parses in place,
-// with no string made per field, which cost more than the program it supervised on a busy computer.
+// parentheses: [1] the parent, [19] the start time). Every look reads this file of every process on the computer:
+// so it reads into a buffer on the stack and parses in place, with no string made per field, which cost more than
+// the program it supervised on a busy computer.
 bool readStat(const char *pid, Process &process) {
     char path[64];
     if (std::snprintf(path, sizeof path, "/proc/%s/stat", pid) >= int(sizeof path)) {
@@ -245,6 +245,22 @@ bool sendNewMembers() {
     return fresh;
 }
 
+// The program, just started, as the run's first member. Looking through every process on the computer at this
+// point would only find the program (the run has had no time to start another) and would cost more than most of
+// the programs the app runs (git's quick questions end in a few milliseconds): the first look for more is the
+// first refresh, a quarter second on, which a run that is over by then never pays for.
+void sendProgram(pid_t child) {
+    Process program;
+    program.pid = child;
+    if (!readStat(std::to_string(child).c_str(), program)) {
+        return; // gone already: nothing of it to keep
+    }
+    writeList({program});
+    if (sendMemberRecord(program.pid, program.start)) {
+        sentMembers.emplace_back(program.pid, program.start);
+    }
+}
+
 void signalTree(int signal) {
     for (const pid_t pid : descendants()) {
         ::kill(pid, signal);
@@ -394,7 +410,7 @@ int main(int argc, char **argv) {
         return 1;
     }
     sendRecord(started, std::int32_t(child), 0);
-    sendNewMembers();
+    sendProgram(child);
 
     bool ending = false;
     long refreshEvery = memberRefreshMs;
