@@ -34,6 +34,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -270,23 +271,42 @@ void signalTree(int signal) {
     }
 }
 
-// The program's exec, in the forked child: the app's PATH search when asked, as execvp does it.
-[[noreturn]] void execProgram(char **program, char **environment, bool search, const char *path, int errorFd) {
-    int error = ENOENT;
-    bool refused = false;
+// Starts the program, with the app's PATH search when asked, as execvp does it: the child's pid in `child`, or the
+// exec's errno. The program starts with no signal held and SIGPIPE as the default has it. posix_spawn starts it
+// without copying this process first: a fork of a supervisor built with the sanitizers copies their large
+// mappings' page tables only for the exec to drop them again, which cost more than many a program it runs.
+int spawnProgram(char **program, char **environment, bool search, const char *path, pid_t &child) {
+    posix_spawnattr_t attributes;
+    if (const int error = posix_spawnattr_init(&attributes); error != 0) {
+        return error;
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    const auto spawn = [&](const std::string &file) {
+        return ::posix_spawn(&child, file.c_str(), nullptr, &attributes, program, environment);
+    };
+
     const std::string name = program[0];
+    int error = ENOENT;
     if (!search) {
-        ::execve(name.c_str(), program, environment);
-        error = errno;
+        error = spawn(name);
     } else {
-        std::string folders = path;
+        bool refused = false;
+        const std::string folders = path;
         size_t at = 0;
         while (true) {
             const size_t end = folders.find(':', at);
             const std::string folder = folders.substr(at, end == std::string::npos ? std::string::npos : end - at);
-            const std::string candidate = folder.empty() ? name : folder + "/" + name;
-            ::execve(candidate.c_str(), program, environment);
-            error = errno;
+            error = spawn(folder.empty() ? name : folder + "/" + name);
+            if (error == 0) {
+                break;
+            }
             if (error == EACCES) {
                 refused = true;
             } else if (error != ENOENT && error != ENOTDIR && error != ESTALE && error != ENODEV &&
@@ -302,9 +322,8 @@ void signalTree(int signal) {
             error = EACCES;
         }
     }
-    while (::write(errorFd, &error, sizeof error) < 0 && errno == EINTR) {
-    }
-    ::_exit(127);
+    posix_spawnattr_destroy(&attributes);
+    return error;
 }
 
 int usage() {
@@ -377,36 +396,9 @@ int main(int argc, char **argv) {
     environment.push_back(markText.data());
     environment.push_back(nullptr);
 
-    int errorPipe[2] = {-1, -1};
-    if (::pipe2(errorPipe, O_CLOEXEC) != 0) {
-        sendRecord(failed, errno, 0);
-        return 1;
-    }
-    const pid_t child = ::fork();
-    if (child < 0) {
-        sendRecord(failed, errno, 0);
-        return 1;
-    }
-    if (child == 0) {
-        ::close(errorPipe[0]);
-        std::signal(SIGPIPE, SIG_DFL);
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        execProgram(program, environment.data(), search, path, errorPipe[1]);
-    }
-    ::close(errorPipe[1]);
-    int execError = 0;
-    ssize_t count = 0;
-    do {
-        count = ::read(errorPipe[0], &execError, sizeof execError);
-    } while (count < 0 && errno == EINTR);
-    ::close(errorPipe[0]);
-    if (count == ssize_t(sizeof execError)) {
-        int status = 0;
-        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-        sendRecord(failed, execError, 0);
+    pid_t child = 0;
+    if (const int error = spawnProgram(program, environment.data(), search, path, child); error != 0) {
+        sendRecord(failed, error, 0);
         return 1;
     }
     sendRecord(started, std::int32_t(child), 0);
