@@ -65,8 +65,9 @@ endfunction()
 # of a kind is made by a target of its own that links only those Qt modules (their definitions, and their -fPIC,
 # which on an executable's command line comes after its -fPIE and so wins) and GoogleTest, while a target of ours
 # has every definition of the modules it links. What GCC does not check but what shapes the header's code (the
-# sanitizers, the standard, -fcoroutines) every target has alike, from the top folder. Clang's rules for a
-# precompiled header are stricter: there each target makes its own.
+# sanitizers, the standard, -fcoroutines) every target has alike, from the top folder. Clang checks a precompiled
+# header by rules of its own (it does not say when a unit's further macros are ones the header names): there each
+# target makes its own.
 function(tarnwick_precompiled_kind target gtest out)
     set(kind own)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
@@ -162,5 +163,9 @@ function(tarnwick_precompile_targets dir)
             target_precompile_headers(${host} PRIVATE "${TARNWICK_PRECOMPILED_HEADER}")
         endif()
         target_precompile_headers(${target} REUSE_FROM ${host})
+        # A header GCC turns down would be read as text in every unit, silently costing what sharing saves: a target
+        # whose definitions part from its kind's (a macro that Qt's headers test, say) fails to build instead, and
+        # the message names the macro.
+        target_compile_options(${target} PRIVATE -Werror=invalid-pch)
     endforeach()
 endfunction()
