@@ -17,6 +17,7 @@
 # The one-core run holds the whole process (the cache's encoding threads too) to the least busy processor.
 # `tarnwick-bench claude-read HOME --threads N --repeat N` times the file work alone, for comparing parser builds.
 # app-memory.sh runs the app itself on the first corpus and prints its resident memory around the first scan.
+# supervise-cost.sh times quick runs through the supervisor every program the app runs has as its parent.
 set -euo pipefail
 build=${1:-build/release}
 bench="$build/bench/tarnwick-bench"
@@ -47,6 +48,9 @@ done
 echo "== the Awake session tracker over every log of $corpus, one core"
 find "$corpus" -path "$short" -prune -o -name '*.jsonl' -print0 | sort -z | xargs -0 "$bench" awake-lines
 uptime
+
+echo "== what the supervisor adds to each program the app runs"
+"$(dirname "$0")/supervise-cost.sh" "$build"
 
 echo "== the findings ledger desk of 20,000 and 200,000 findings, on this thread"
 "$desktop" ledger-desk
