@@ -10,6 +10,7 @@
 #include "platform/WaylandSeat.h"
 #include "saver/SoftwareRendering.h"
 #include "service/DebugLog.h"
+#include "ui/kit/KitStyle.h"
 
 #include <QApplication>
 #include <QQmlApplicationEngine>
@@ -164,6 +165,7 @@ int main(int argc, char *argv[]) {
     tarnwick::platform::ProcessRunner processRunner;
     registerSchemeHandler(&processRunner);
 
+    tarnwick::useKitStyle();
     QQmlApplicationEngine engine;
     // Our static QML modules keep their qmldir files under qrc:/<URI>/.
     engine.addImportPath(QStringLiteral("qrc:/"));

@@ -45,6 +45,7 @@
 #include "ui/shell/AppShellWindow.h"
 #include "usage/ActivityBroadcaster.h"
 #include "usage/ActivityMonitor.h"
+#include "ui/kit/KitStyle.h"
 #include "usage/LiveActivityWatcher.h"
 
 #include <QCoreApplication>
@@ -126,6 +127,7 @@ AppDelegate::AppDelegate(Environment environment, QObject *parent)
     if (!env.log->fileProblem().isEmpty()) {
         fireAndForget(tellOfDebugLogProblem(centre, env.log->fileProblem()), env.log);
     }
+    useKitStyle();
     if (env.qmlEngine == nullptr) {
         ownQmlEngine_ = std::make_unique<QQmlEngine>();
         // Our static QML modules keep their qmldir files under qrc:/<URI>/.

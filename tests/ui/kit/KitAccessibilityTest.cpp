@@ -223,7 +223,15 @@ TEST(KitAccessibility, AMenuIsNamedByItsButtonsLabelAndHoldsOnlyItsEntries) {
 }
 
 // A combo box's open list is named by the box's label, and so is its scroll bar: nothing unnamed beside its entries.
+// So it stays after a document that imported the Basic style first, which once made every later combo box a Basic
+// one, with a list that has no scroll bar (run alone, that document is the process's first import of a style).
 TEST(KitAccessibility, AComboBoxsListIsNamedByItsLabel) {
+    {
+        QmlTestEngine basic;
+        ASSERT_NE(show(basic, R"(import QtQuick.Controls.Basic
+            Item { Button { text: "Basic" } })"),
+                  nullptr);
+    }
     QmlTestEngine qml;
     QQuickItem *root = show(qml, R"(LanternComboBox {
             name: "Thinks with"
