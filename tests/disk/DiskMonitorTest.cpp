@@ -16,6 +16,8 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QUuid>
 
 #include <memory>
@@ -220,6 +222,20 @@ TEST_F(DiskMonitorTest, AStatusLineWhileLookingThenMeasuring) {
 
 TEST_F(DiskMonitorTest, ASecondLeftoverRefreshWhileOneRunsChangesNothing) {
     session(1);
+    // Every worker of the pool the scan runs on is held, so the first refresh still waits on its scan when the
+    // second one comes: a scan this small may otherwise be over before the refresh looks at it, and the refresh
+    // then ends at once.
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int workers = pool->maxThreadCount();
+    QSemaphore held;
+    QSemaphore release;
+    for (int i = 0; i < workers; ++i) {
+        pool->start([&] {
+            held.release();
+            release.acquire();
+        });
+    }
+    held.acquire(workers);
     QCoro::Task<> first = monitor().refreshItems(false, 0);
     EXPECT_TRUE(monitor().isRefreshing());
     int changes = 0;
@@ -227,6 +243,7 @@ TEST_F(DiskMonitorTest, ASecondLeftoverRefreshWhileOneRunsChangesNothing) {
     QCoro::Task<> second = monitor().refreshItems(false, 0);
     EXPECT_TRUE(second.isReady());
     EXPECT_EQ(changes, 0);
+    release.release(workers);
     runTask(std::move(second));
     runTask(std::move(first));
     EXPECT_FALSE(monitor().isRefreshing());
