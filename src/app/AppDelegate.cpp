@@ -45,7 +45,6 @@
 #include "ui/shell/AppShellWindow.h"
 #include "usage/ActivityBroadcaster.h"
 #include "usage/ActivityMonitor.h"
-#include "ui/kit/KitStyle.h"
 #include "usage/LiveActivityWatcher.h"
 
 #include <QCoreApplication>
@@ -127,7 +126,6 @@ AppDelegate::AppDelegate(Environment environment, QObject *parent)
     if (!env.log->fileProblem().isEmpty()) {
         fireAndForget(tellOfDebugLogProblem(centre, env.log->fileProblem()), env.log);
     }
-    useKitStyle();
     if (env.qmlEngine == nullptr) {
         ownQmlEngine_ = std::make_unique<QQmlEngine>();
         // Our static QML modules keep their qmldir files under qrc:/<URI>/.

@@ -1,7 +1,6 @@
 #include "QmlTestEngine.h"
 
 #include "RunTask.h"
-#include "ui/kit/KitStyle.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +26,6 @@ QObject *finish(QQmlComponent &component, const QVariantMap &initialProperties) 
 } // namespace
 
 QmlTestEngine::QmlTestEngine() : engine_(std::make_unique<QQmlEngine>()) {
-    // The style the app sets, whatever the cases before this one imported.
-    useKitStyle();
     // Our static QML modules keep their qmldir files under qrc:/<URI>/.
     engine_->addImportPath(QStringLiteral("qrc:/"));
     QObject::connect(engine_.get(), &QQmlEngine::warnings, [](const QList<QQmlError> &warnings) {

@@ -12,6 +12,8 @@
 // Compiled once for each kind of application (tests/CMakeLists.txt): a GUI program that uses Qt Widgets
 // (TARNWICK_TEST_WIDGETS) gets a QApplication, another GUI program a QGuiApplication, the rest a QCoreApplication.
 #ifdef TARNWICK_TEST_GUI
+#include "ui/kit/KitStyle.h"
+
 #include <QGuiApplication>
 #ifdef TARNWICK_TEST_WIDGETS
 #include <QApplication>
@@ -76,6 +78,8 @@ int main(int argc, char **argv) {
 #else
     QGuiApplication app(argc, argv);
 #endif
+    // The style the app sets, before any case loads a document.
+    tarnwick::useKitStyle();
 #else
     QCoreApplication app(argc, argv);
 #endif
