@@ -595,6 +595,22 @@ TEST(ProcessRunner, ARunWhoseTaskIsDroppedStillEndsAndIsReaped) {
         << "reaped, not left a zombie";
 }
 
+// In the sanitizer build the tree's supervisor is checked for undefined behaviour only (its start under
+// AddressSanitizer would cost every test's runs dearly); these tests, which are the supervisor's own, run the copy
+// built with both sanitizers beside them.
+TEST(ProcessRunner, ItsOwnTestsRunTheSupervisorBuiltBesideThem) {
+#if defined(__SANITIZE_ADDRESS__)
+    const QString self = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+    const QString beside = self.left(self.lastIndexOf(QLatin1Char('/'))) + QStringLiteral("/tarnwick-supervise");
+    EXPECT_EQ(ProcessRunner::supervisorPath(), beside);
+    QFile binary(beside);
+    ASSERT_TRUE(binary.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(binary.readAll().contains("__asan_init")) << "the copy beside the tests is not checked";
+#else
+    GTEST_SKIP() << "not a sanitizer build";
+#endif
+}
+
 // Where the app finds its supervisor: in libexec/tarnwick (or lib/tarnwick) beside an installed app's bin folder,
 // else beside the app; an app outside the build tree never falls back to the build tree's copy.
 TEST(ProcessRunner, FindsItsSupervisorWhereItIsInstalled) {
