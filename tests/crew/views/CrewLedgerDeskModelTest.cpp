@@ -375,8 +375,12 @@ TEST_F(CrewLedgerDeskModelTest, WithoutARecheckNothingCanBeAsked) {
 TEST_F(CrewLedgerDeskModelTest, HandsOffToClaudeCodeInTheTerminal) {
     folders = {home.mkdir(QStringLiteral("code/shop"))};
     const QString record = home.file(QStringLiteral("terminal-args"));
-    const QString terminal = home.write(QStringLiteral("bin/fake-terminal"),
-                                        "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record.toUtf8() + "'\n", 0755);
+    // The record is written beside its place and moved there, so that the test, which waits for it to be there,
+    // never reads it while the shell has made it but not yet written it.
+    const QByteArray path = record.toUtf8();
+    const QString terminal = home.write(
+        QStringLiteral("bin/fake-terminal"),
+        "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + path + ".part' && mv '" + path + ".part' '" + path + "'\n", 0755);
     const ScopedEnvironment chosen("TERMINAL", terminal.toUtf8());
     CrewLedgerDeskModel *desk = open(line("kept", "one"));
 
