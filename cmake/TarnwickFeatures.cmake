@@ -65,7 +65,12 @@ function(tarnwick_feature name)
         set(TARNWICK_FEATURE_QML_IMPORTS "${imports}")
         set(file ${CMAKE_CURRENT_BINARY_DIR}/tarnwick_${name}_feature_qml.cpp)
         configure_file(${PROJECT_SOURCE_DIR}/cmake/FeatureQmlPlugins.cpp.in ${file} @ONLY)
-        target_sources(tarnwick_${name}_feature INTERFACE ${file})
+        # Compiled once and linked as an object into each program, rather than compiled again in each of them
+        # (a dozen programs link some features, each with its own flags and precompiled header).
+        add_library(tarnwick_${name}_feature_imports OBJECT ${file})
+        set_target_properties(tarnwick_${name}_feature_imports PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+        target_link_libraries(tarnwick_${name}_feature_imports PRIVATE Qt6::Qml)
+        target_sources(tarnwick_${name}_feature INTERFACE $<TARGET_OBJECTS:tarnwick_${name}_feature_imports>)
         set_property(TARGET tarnwick_${name}_feature PROPERTY TARNWICK_QML_PLUGINS ${F_QML_PLUGINS})
     endif()
 endfunction()
