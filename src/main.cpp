@@ -67,7 +67,8 @@ void logStop(int signalNumber, const char *when) {
 // Qt's scene graph hands the texture of an image that goes while another window lives to its render context, which
 // frees it at that context's next frame or when its last window goes; at exit neither comes. Only those
 // allocations pass the leak check of a sanitizer build (other builds never read this). The check can match them only
-// where allocations record whole stacks (ASAN_OPTIONS fast_unwind_on_malloc=0, as the tests that run the app set).
+// where allocations record their stacks through Qt's libraries, at least six frames of them (ASAN_OPTIONS
+// fast_unwind_on_malloc=0, as the tests that run the app set).
 extern "C" const char *__lsan_default_suppressions() {
     return "leak:QSGRenderContext::textureForFactory\n"
            "leak:QQuickTextureFactory::textureFactoryForImage\n";

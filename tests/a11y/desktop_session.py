@@ -403,8 +403,11 @@ class DesktopSession:
             }
         )
         sanitizer = env.get("ASAN_OPTIONS", "")
-        # Whole stacks, so the app's own leak suppressions match (see main.cpp).
-        env["ASAN_OPTIONS"] = (sanitizer + ":" if sanitizer else "") + "fast_unwind_on_malloc=0"
+        # The walk reads what the app shows, never how it ends (it is ended with SIGTERM and its status goes
+        # unread): the leak check at the end is the quit tests' (tests/app), which record allocation stacks so
+        # that the app's own suppressions match. Here recording them only cost time: unwinding each allocation
+        # through Qt's libraries, which keep no frame pointers, was two thirds of the app's processor time.
+        env["ASAN_OPTIONS"] = (sanitizer + ":" if sanitizer else "") + "detect_leaks=0"
         self.app = self._start("app", [self.app_path], env=env)
         return self.app
 

@@ -160,7 +160,7 @@ QProcessEnvironment appEnvironment(const TempHome &home) {
     environment.insert(QStringLiteral("PATH"),
                        home.mkdir(QStringLiteral("bin")) + u':' + environment.value(QStringLiteral("PATH")));
     environment.insert(QStringLiteral("TZ"), zoneNearNoon());
-    tarnwick::test::recordWholeStacks(environment);
+    tarnwick::test::recordAllocationStacks(environment);
     return environment;
 }
 

@@ -21,7 +21,7 @@ TEST_P(Executable, StaysUpUntilASignalEndsItCleanly) {
     QProcess app;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
-    tarnwick::test::recordWholeStacks(environment);
+    tarnwick::test::recordAllocationStacks(environment);
     app.setProcessEnvironment(environment);
     app.setProcessChannelMode(QProcess::ForwardedChannels);
     app.start(TARNWICK_EXECUTABLE, {});

@@ -210,7 +210,7 @@ TEST_P(WaylandSession, TheAppStartsShowsItsTrayItemOpensThePopoverAndEndsOnSigte
     environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QString::fromLatin1(Weston::socketName));
     if (xwayland) {
         environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(xwayland->display()));
-        tarnwick::test::recordWholeStacks(environment);
+        tarnwick::test::recordAllocationStacks(environment);
     } else {
         environment.remove(QStringLiteral("DISPLAY"));
         // Qt's Wayland plugin leaves libwayland's allocations behind at exit (some in a plugin already unloaded,

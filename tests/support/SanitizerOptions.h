@@ -4,13 +4,15 @@
 
 namespace tarnwick::test {
 
-// For a test that runs the built app under the sanitizers: allocations record whole stacks, so the app's own
-// suppressions (Qt's textures left to a render context at exit) can match them.
-inline void recordWholeStacks(QProcessEnvironment &environment) {
+// For a test that runs the built app under the sanitizers and reads how it ends: allocations record their stacks
+// through Qt's libraries, which keep no frame pointers, so that the app's own suppressions (Qt's textures left to a
+// render context at exit, see main.cpp) can match them. Twelve frames: the suppressed functions lie six deep from
+// the allocation (at five the check fails on them), and each frame more costs every allocation of the run its
+// unwinding (one quit test: 62 s of processor time at the default of 30, 35 s at 12).
+inline void recordAllocationStacks(QProcessEnvironment &environment) {
+    const QString whole = QStringLiteral("fast_unwind_on_malloc=0:malloc_context_size=12");
     const QString options = environment.value(QStringLiteral("ASAN_OPTIONS"));
-    environment.insert(QStringLiteral("ASAN_OPTIONS"), options.isEmpty()
-                                                           ? QStringLiteral("fast_unwind_on_malloc=0")
-                                                           : options + QStringLiteral(":fast_unwind_on_malloc=0"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), options.isEmpty() ? whole : options + u':' + whole);
 }
 
 } // namespace tarnwick::test
