@@ -44,6 +44,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -72,9 +73,14 @@ constexpr float speechLevel = 0.5f;
 // test after the first talking to a server that had gone.
 class PulseDaemon {
 public:
-    // Made on first use and never taken down: the kernel ends the daemon with the test program.
+    // Made on first use and taken down only as the program exits, after its last test, folder and all: a daemon
+    // left to the kernel to end kept its temporary folder for good, one more in the temporary folder each run.
     static PulseDaemon &shared() {
-        static PulseDaemon *daemon = new PulseDaemon;
+        static PulseDaemon *daemon = nullptr;
+        if (!daemon) {
+            daemon = new PulseDaemon;
+            std::atexit([] { daemon->end(); });
+        }
         return *daemon;
     }
 
@@ -126,12 +132,15 @@ public:
         if (ready_)
             writer_ = std::thread([this] { write(); });
     }
-    ~PulseDaemon() {
+    // At exit, when the application has gone: the daemon is ended by its process number rather than through
+    // QProcess, which needs the event dispatcher.
+    void end() {
         stopping_ = true;
         if (writer_.joinable())
             writer_.join();
-        daemon_.kill();
-        daemon_.waitForFinished(5000);
+        if (const qint64 pid = daemon_.processId(); pid > 0)
+            ::kill(pid_t(pid), SIGKILL);
+        folder_.remove();
     }
 
     bool ready() const { return ready_; }
