@@ -14,8 +14,29 @@
 
 namespace tarnwick::test {
 
+namespace {
+
+bool inheritedHomeHoldsHomes = false;
+
+// Where a home is made: the temporary folder, or in a death test's child the home it inherited.
+QString homesFolder() {
+    if (inheritedHomeHoldsHomes) {
+        const QString inherited = qEnvironmentVariable("TARNWICK_HOME");
+        if (!inherited.isEmpty() && QFileInfo(inherited).isDir()) {
+            return inherited;
+        }
+    }
+    return QDir::tempPath();
+}
+
+} // namespace
+
+void TempHome::makeHomesInInheritedHome() {
+    inheritedHomeHoldsHomes = true;
+}
+
 TempHome::TempHome()
-    : dir_(QDir::tempPath() + QStringLiteral("/tarnwick-home-XXXXXX")) {
+    : dir_(homesFolder() + QStringLiteral("/tarnwick-home-XXXXXX")) {
     if (!dir_.isValid()) {
         throw std::runtime_error("could not create a temporary home folder");
     }
@@ -23,9 +44,14 @@ TempHome::TempHome()
     dir_.setAutoRemove(false);
     const QString home = QFileInfo(dir_.path()).canonicalFilePath();
     // Sockets live in the runtime folder, and a socket's path holds at most 107 bytes: under a long TMPDIR the
-    // folder inside the home would be too deep for them, so it is a short one of its own in /tmp instead.
+    // folder inside the home would be too deep for them, so it is a short one of its own in /tmp instead (in a
+    // death test's child, which would leave that behind, the one it inherited).
     QString runtime = home + QStringLiteral("/.run");
-    if (QFile::encodeName(runtime).size() > maxRuntimeBytes) {
+    const bool tooDeep = QFile::encodeName(runtime).size() > maxRuntimeBytes;
+    const QString inheritedRuntime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (tooDeep && inheritedHomeHoldsHomes && !inheritedRuntime.isEmpty() && QFileInfo(inheritedRuntime).isDir()) {
+        runtime = inheritedRuntime;
+    } else if (tooDeep) {
         shortRuntime_.emplace(QStringLiteral("/tmp/tarnwick-run-XXXXXX"));
         if (!shortRuntime_->isValid()) {
             throw std::runtime_error("could not create a temporary runtime folder");

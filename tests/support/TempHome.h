@@ -35,6 +35,11 @@ public:
     // Creates the folder `relative` (and its parents); returns the absolute path.
     QString mkdir(const QString &relative) const;
 
+    // For the child process of a death test, which ends without unwinding, so no home of its would remove
+    // itself: from then on homes are made inside the home the child inherited, which its parent removes, and a
+    // runtime folder too deep for sockets gives way to the inherited one rather than to one in /tmp.
+    static void makeHomesInInheritedHome();
+
 private:
     void set(const char *name, const QString &value);
     // The longest runtime folder's path that leaves room for the sockets made in it.

@@ -56,6 +56,9 @@ void pinEnvironmentLocale() {
 int main(int argc, char **argv) {
     std::signal(SIGPIPE, SIG_IGN);
     ::testing::InitGoogleTest(&argc, argv);
+    if (!GTEST_FLAG_GET(internal_run_death_test).empty()) {
+        tarnwick::test::TempHome::makeHomesInInheritedHome();
+    }
     // As the run started: a failed case of a whole run runs alone again in it.
     auto *wholeRun = new tarnwick::test::WholeRun(QProcessEnvironment::systemEnvironment());
     ::testing::UnitTest::GetInstance()->listeners().Append(wholeRun);

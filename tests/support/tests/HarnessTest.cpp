@@ -9,6 +9,8 @@
 #include <QCoroNetworkReply>
 #include <QCoroTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QDir>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTimer>
@@ -16,6 +18,8 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 using namespace tarnwick::test;
 using namespace std::chrono_literals;
@@ -68,6 +72,28 @@ TEST(TempHome, PointsHomeAndXdgFoldersIntoATemporaryFolder) {
     EXPECT_NE(qEnvironmentVariable("TARNWICK_HOME"), path) << "the outer home comes back";
     EXPECT_FALSE(qEnvironmentVariable("TARNWICK_HOME").isEmpty()) << "the process-wide home stays";
     EXPECT_FALSE(QFile::exists(path));
+}
+
+// A death test's child ends without unwinding, so a home of its never removes itself: its homes are made inside
+// the one it inherited, which this process removes, and they find their sockets' folder however deep they lie.
+TEST(TempHomeDeathTest, ADeathTestsChildMakesItsHomesInsideTheOneItInherited) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TempHome home;
+    EXPECT_EXIT(
+        {
+            const QString inherited = home.path();
+            const QString inheritedRuntime = home.runtime();
+            TempHome inChild;
+            const bool inside = QFileInfo(inChild.path()).path() == inherited;
+            const bool runtime = inChild.runtime() == inChild.path() + QStringLiteral("/.run") ||
+                                 inChild.runtime() == inheritedRuntime;
+            std::fputs(inside && runtime ? "inside\n" : "elsewhere\n", stderr);
+            std::fflush(stderr);
+            ::_exit(inside && runtime ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "inside");
+    // The child's own home for its whole run, made in this test's: it goes with it.
+    EXPECT_FALSE(QDir(home.path()).entryList({QStringLiteral("tarnwick-home-*")}, QDir::Dirs).isEmpty());
 }
 
 QCoro::Task<int> answerLater(int value) {
