@@ -8,10 +8,10 @@
 #include "service/DebugLog.h"
 
 #include "LogMark.h"
+#include "RunTask.h"
 
 #include <QCoreApplication>
 #include <QCoroSignal>
-#include <QElapsedTimer>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -23,16 +23,11 @@
 
 namespace tarnwick::test {
 
-// Processes events until `done` holds; false when it did not within the bound (a failure guard only).
-template <typename Condition> bool spinUntil(Condition done, int boundMs = 20000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > boundMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
+// Runs the event loop until `done` holds; false when it did not within the bound (a failure guard only). The loop
+// sleeps between looks (waitUntil): processing events with a time limit returns at once when none are waiting, so
+// a loop of that spun a core for the whole wait.
+template <typename Condition> [[nodiscard]] bool spinUntil(Condition done, int boundMs = 20000) {
+    return waitUntil(std::move(done), std::chrono::milliseconds(boundMs));
 }
 
 // The debug log is one for the whole process, so a test counts only the lines logged since it began: the

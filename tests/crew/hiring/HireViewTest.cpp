@@ -207,9 +207,7 @@ TEST(HireViewTest, AHiredMemberIsInTheTeamMonitorsNextSnapshot) {
     view.goToCharter();
     view.hire();
     ASSERT_EQ(view.step(), HireView::Step::done);
-    for (int round = 0; round < 200000 && snapshots == 0; ++round) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
+    ASSERT_TRUE(tarnwick::test::waitUntil([&] { return snapshots > 0; }));
     ASSERT_TRUE(team.snapshot());
     QStringList names;
     for (const tarnwick::TeamMember &member : team.snapshot()->members) {

@@ -22,18 +22,12 @@ using tarnwick::CrewWiring;
 using tarnwick::TeamMonitor;
 using tarnwick::platform::ManualClock;
 using tarnwick::test::runTask;
+using tarnwick::test::waitUntil;
 using tarnwick::test::TempHome;
 
 namespace {
 
 const QString jsonField = QStringLiteral(TARNWICK_BINARY_DIR "/src/tarnwick-json-field");
-
-template <typename Condition> bool waitFor(Condition done) {
-    for (int round = 0; round < 200000 && !done(); ++round) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return done();
-}
 
 } // namespace
 
@@ -70,7 +64,7 @@ TEST(CrewWiring, FeedsTheStatusBarHooksAndHandsOnNewAttention) {
 
     wiring.start(true);
     EXPECT_TRUE(wiring.started());
-    ASSERT_TRUE(waitFor([&] { return fresh.size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return fresh.size() == 1; }));
     EXPECT_GE(changed, 1);
     EXPECT_EQ(fresh[0].size(), 1);
     EXPECT_TRUE(wiring.attentionWaiting());
@@ -84,7 +78,7 @@ TEST(CrewWiring, FeedsTheStatusBarHooksAndHandsOnNewAttention) {
     EXPECT_TRUE(wiring.unnoticedMembers().empty());
 
     wiring.refresh(60);
-    ASSERT_TRUE(waitFor([&] { return wiring.monitor().snapshot().has_value() && !wiring.monitor().isRefreshing(); }));
+    ASSERT_TRUE(waitUntil([&] { return wiring.monitor().snapshot().has_value() && !wiring.monitor().isRefreshing(); }));
     EXPECT_EQ(fresh.size(), 1U); // announced once only
 }
 

@@ -41,6 +41,7 @@ using tarnwick::test::HeldRun;
 using tarnwick::test::HeldWorkers;
 using tarnwick::test::runHeld;
 using tarnwick::test::runTask;
+using tarnwick::test::waitUntil;
 using tarnwick::test::TempHome;
 using namespace std::chrono_literals;
 
@@ -51,14 +52,6 @@ const QDateTime kStart = QDateTime(QDate(2026, 12, 20), QTime(9, 0), QTimeZone::
 const QByteArray kLedger = "# Ledger\n"
                            "- [open] 2026-12-01 | shop | src/a.cpp:1 | First finding.\n"
                            "- [open] 2026-12-01 | shop | src/b.cpp:2 | Second finding.\n";
-
-// Runs the event loop until `done` holds (the tests' own limit ends a hang; no test relies on a margin).
-template <typename Condition> bool waitFor(Condition done) {
-    for (int round = 0; round < 200000 && !done(); ++round) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return done();
-}
 
 QString lastLogLine() {
     const auto &entries = DebugLog::shared().entries();
@@ -171,7 +164,7 @@ TEST_F(TeamMonitorTest, ScansNeverOverlapAndProgressOnlyRises) {
     QCoro::Task<void> first = monitor->refresh(0);
     EXPECT_TRUE(monitor->isRefreshing());
     EXPECT_EQ(monitor->progress(), 0.0);
-    ASSERT_TRUE(waitFor([&] { return monitor->progress() == 0.5; }));
+    ASSERT_TRUE(waitUntil([&] { return monitor->progress() == 0.5; }));
     // A second call while the scan runs returns at once and changes nothing.
     runTask(monitor->refresh(0));
     runTask(monitor->refresh(60));
@@ -477,7 +470,7 @@ TEST_F(TeamMonitorTest, AStaleReportUpdateDoesNotReplaceANewerOne) {
     };
     const auto unblockOnExit = qScopeGuard(unblock);
     QCoro::Task<void> slow = monitor->refresh();
-    ASSERT_TRUE(waitFor([&] { return calls->load() == 1; })); // the slow reading has begun
+    ASSERT_TRUE(waitUntil([&] { return calls->load() == 1; })); // the slow reading has begun
     runTask(monitor->refresh());
     EXPECT_TRUE(monitor->report().notes.contains(QStringLiteral("bram")));
     unblock();
@@ -602,7 +595,7 @@ TEST_F(TeamMonitorDigest, ASecondRequestWhileOneRunsIsIgnored) {
     QCoro::Task<void> running = monitor->prepareDigest(claudePath);
     EXPECT_TRUE(monitor->isPreparingDigest());
     EXPECT_EQ(monitor->digestProblem(), std::nullopt);
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(started); }));
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(started); }));
 
     // The ignored call neither refreshes nor reports its missing `claude`.
     runTask(monitor->prepareDigest(std::nullopt));

@@ -22,6 +22,7 @@ using tarnwick::TeamScanner;
 using tarnwick::TeamSnapshot;
 using tarnwick::platform::Workspace;
 using tarnwick::test::TempHome;
+using tarnwick::test::waitUntil;
 
 namespace {
 
@@ -40,13 +41,6 @@ public:
         return true;
     }
 };
-
-template <typename Condition> bool waitFor(Condition done) {
-    for (int round = 0; round < 20000 && !done(); ++round) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return done();
-}
 
 class CrewFileViewModelTest : public ::testing::Test {
 protected:
@@ -78,7 +72,7 @@ protected:
         CrewFileViewModel::Hooks hooks{[this](CrewFileKind to) { opened << to; }, [this] { ++closed; }, {}};
         auto model = std::make_unique<CrewFileViewModel>(nullptr, QStringLiteral("wren"), file, kind, std::move(hooks),
                                                          home.file(QStringLiteral("support")), workspace);
-        EXPECT_TRUE(waitFor([&] { return model->askedForEditor() && !model->reading(); }));
+        EXPECT_TRUE(waitUntil([&] { return model->askedForEditor() && !model->reading(); }));
         return model;
     }
 };
@@ -156,7 +150,7 @@ TEST_F(CrewFileViewModelTest, ALedgerChangedOutsideShowsOnceTheMonitorReadsAgain
         CrewSection::File file{wren, QStringLiteral("Wren"), std::nullopt, {}};
         CrewFileViewModel model(&team, QStringLiteral("wren"), file, kind, {}, home.file(QStringLiteral("support")),
                                 workspace);
-        const auto read = [&] { return waitFor([&] { return !model.reading(); }); };
+        const auto read = [&] { return waitUntil([&] { return !model.reading(); }); };
         ASSERT_TRUE(read());
         ASSERT_EQ(model.openCount(), 1);
         auto *desk = model.desk();
@@ -192,13 +186,13 @@ TEST_F(CrewFileViewModelTest, APageMadeBeforeTheFirstScanFollowsTheSnapshotWhenI
         const CrewSection::File before = CrewSection::file(QStringLiteral("wren"), team.snapshot(), {});
         CrewFileViewModel model(&team, QStringLiteral("wren"), before, kind, {}, home.file(QStringLiteral("support")),
                                 workspace);
-        ASSERT_TRUE(waitFor([&] { return !model.reading(); }));
+        ASSERT_TRUE(waitUntil([&] { return !model.reading(); }));
         EXPECT_EQ(model.pageKind(), QStringLiteral("missing"));
 
         QSignalSpy changes(&model, &CrewFileViewModel::changed);
         tarnwick::test::runTask(team.refresh(0));
         ASSERT_TRUE(team.snapshot().has_value());
-        ASSERT_TRUE(waitFor([&] { return !model.reading() && model.pageKind() != QLatin1String("missing"); }))
+        ASSERT_TRUE(waitUntil([&] { return !model.reading() && model.pageKind() != QLatin1String("missing"); }))
             << model.pageKind().toStdString();
         EXPECT_EQ(model.pageKind(), tarnwick::crewFileKindName(kind));
         EXPECT_EQ(model.name(), QStringLiteral("Wren"));
@@ -215,10 +209,10 @@ TEST_F(CrewFileViewModelTest, APageGivenItsMonitorLaterShowsTheMemberAtOnce) {
     tarnwick::test::runTask(team.refresh(0));
     CrewFileViewModel model(nullptr, QStringLiteral("wren"), CrewSection::file(QStringLiteral("wren"), {}, {}),
                             CrewFileKind::charter, {}, home.file(QStringLiteral("support")), workspace);
-    ASSERT_TRUE(waitFor([&] { return !model.reading(); }));
+    ASSERT_TRUE(waitUntil([&] { return !model.reading(); }));
     EXPECT_EQ(model.pageKind(), QStringLiteral("missing"));
     model.setTeam(&team);
-    ASSERT_TRUE(waitFor([&] { return !model.reading(); }));
+    ASSERT_TRUE(waitUntil([&] { return !model.reading(); }));
     EXPECT_EQ(model.pageKind(), QStringLiteral("charter"));
 }
 
@@ -240,7 +234,7 @@ TEST_F(CrewFileViewModelTest, ThePageLoadsOffThisThreadAndOnlyTheLatestReadIsSho
     EXPECT_EQ(model.desk(), nullptr);
     EXPECT_FALSE(model.showsFile());
     firstRead.release();
-    ASSERT_TRUE(waitFor([&] { return !model.reading(); }));
+    ASSERT_TRUE(waitUntil([&] { return !model.reading(); }));
     EXPECT_EQ(applied, 1);
     EXPECT_EQ(model.pageKind(), QStringLiteral("ledger"));
     ASSERT_NE(model.desk(), nullptr);
@@ -255,7 +249,7 @@ TEST_F(CrewFileViewModelTest, ThePageLoadsOffThisThreadAndOnlyTheLatestReadIsSho
                        "- [open] 2026-03-03 | app | c.c:3 | three\n");
     model.reload();
     workers.release();
-    ASSERT_TRUE(waitFor([&] { return !model.reading(); }));
+    ASSERT_TRUE(waitUntil([&] { return !model.reading(); }));
     EXPECT_EQ(applied, 1) << "the first read is dropped, never shown";
     ASSERT_EQ(model.desk()->findings().size(), 3);
     EXPECT_EQ(model.openCount(), 2);

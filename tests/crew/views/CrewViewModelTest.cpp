@@ -41,19 +41,13 @@ using tarnwick::TeamScanner;
 using tarnwick::TeamSnapshot;
 using tarnwick::platform::ManualClock;
 using tarnwick::test::runTask;
+using tarnwick::test::waitUntil;
 using tarnwick::test::TempHome;
 using namespace std::chrono_literals;
 
 namespace {
 
 const QDateTime kStart = QDateTime(QDate(2026, 12, 16), QTime(12, 0), QTimeZone::utc());
-
-template <typename Condition> bool waitFor(Condition done) {
-    for (int round = 0; round < 200000 && !done(); ++round) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return done();
-}
 
 QCoro::Task<CrewJobRunner::Outcome> finishAtOnce(CrewJob) {
     CrewJobRunner::Outcome outcome;
@@ -222,7 +216,7 @@ TEST_F(CrewViewModelTest, PagesRescanOnlyPastTheAgeAndTheRunPageNever) {
     *crew = {wren()};
     scan();
     model.shown();
-    ASSERT_TRUE(waitFor([&] { return !team->isRefreshing(); }));
+    ASSERT_TRUE(waitUntil([&] { return !team->isRefreshing(); }));
     const int before = model.appearanceRefreshes();
     model.setPlace(CrewPlace::of(CrewPage::run(QUuid::createUuid(), kStart)));
     EXPECT_EQ(model.appearanceRefreshes(), before);
@@ -237,7 +231,7 @@ TEST_F(CrewViewModelTest, PagesRescanOnlyPastTheAgeAndTheRunPageNever) {
 
     clock.advance(61s);
     model.setPlace(CrewPlace::of(CrewPage::digest()));
-    ASSERT_TRUE(waitFor([&] { return *scans == scanned + 1 && !team->isRefreshing(); }));
+    ASSERT_TRUE(waitUntil([&] { return *scans == scanned + 1 && !team->isRefreshing(); }));
 }
 
 TEST_F(CrewViewModelTest, TheUpdatePageWaitsUntilTheScanListsTheMember) {
@@ -283,7 +277,7 @@ TEST_F(CrewViewModelTest, DoneWithoutAKeeperReturnsAndRefreshes) {
     const int before = *readings;
     model.done();
     EXPECT_EQ(model.page(), CrewPage::overview());
-    ASSERT_TRUE(waitFor([&] { return *readings > before; }));
+    ASSERT_TRUE(waitUntil([&] { return *readings > before; }));
 }
 
 TEST_F(CrewViewModelTest, ARecheckStartsARunInThatFolder) {
@@ -299,7 +293,7 @@ TEST_F(CrewViewModelTest, ARecheckStartsARunInThatFolder) {
     EXPECT_EQ(jobs->direct().front().agent, QStringLiteral("wren"));
     model.openFile(QStringLiteral("charter"));
     EXPECT_EQ(model.page(), CrewPage::file(QStringLiteral("wren"), CrewFileKind::charter));
-    ASSERT_TRUE(waitFor([&] { return !jobs->queueBusy(); }));
+    ASSERT_TRUE(waitUntil([&] { return !jobs->queueBusy(); }));
 }
 
 TEST_F(CrewViewModelTest, TheFilePageIsTheMemberFileViewAndItsTabsMoveThePage) {
