@@ -28,7 +28,11 @@ std::size_t closingQuote(std::string_view text, std::size_t open) {
             return std::string_view::npos;
         }
         if (c == '\\') {
-            ++at; // the escaped character, whatever it is; a newline there fails the decoding
+            // A line ends the literal even after a backslash: a line of the log never goes on into the next.
+            if (at + 1 < text.size() && (text[at + 1] == '\n' || text[at + 1] == '\r')) {
+                return std::string_view::npos;
+            }
+            ++at; // the escaped character, whatever it is: an escape JSON does not have fails the decoding
         }
     }
     return std::string_view::npos;
