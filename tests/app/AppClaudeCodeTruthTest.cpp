@@ -70,8 +70,7 @@ protected:
     }
 
     ~AppClaudeCodeTruthTest() override {
-        stopDelegate();
-        runTask(KeychainService().deleteAll());
+        stopDelegateAndEmptyKeyring(KeychainService());
     }
 
     QString bin = home.mkdir(QStringLiteral("fake-bin"));

@@ -81,8 +81,7 @@ protected:
         ScreensaverInstaller::setSystem(system);
     }
     ~AppDelegateLaunchFifoTest() override {
-        stopDelegate();
-        runTask(keychain.deleteAll());
+        stopDelegateAndEmptyKeyring(keychain);
         ScreensaverInstaller::setBundledSaverPath({});
         ScreensaverInstaller::setSystem({});
     }

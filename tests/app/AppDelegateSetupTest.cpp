@@ -71,8 +71,7 @@ protected:
     }
 
     ~AppDelegateSetupTest() override {
-        stopDelegate();
-        runTask(keychain.deleteAll());
+        stopDelegateAndEmptyKeyring(keychain);
     }
 
     AppDelegate &make() {

@@ -204,10 +204,9 @@ protected:
     }
 
     ~AppDelegateTest() override {
-        stopDelegate();
         // Whatever the test left in the keyring goes, so the next test starts empty.
-        runTask(keychain.deleteAll());
-        runTask(formerKeychain.deleteAll());
+        stopDelegateAndEmptyKeyring(keychain);
+        stopDelegateAndEmptyKeyring(formerKeychain);
     }
 
     AppDelegate::Environment environment() {

@@ -359,8 +359,7 @@ protected:
     }
 
     ~AppDelegateWalkTest() override {
-        stopDelegate();
-        runTask(keychain.deleteAll());
+        stopDelegateAndEmptyKeyring(keychain);
     }
 
     // Everything a busy user's home holds.

@@ -78,8 +78,7 @@ protected:
     }
 
     ~AppSetupReturnTest() override {
-        stopDelegate();
-        runTask(KeychainService(serviceName).deleteAll());
+        stopDelegateAndEmptyKeyring(KeychainService(serviceName));
     }
 
     std::unique_ptr<platform::Notifications> notifications = std::make_unique<platform::Notifications>();

@@ -104,8 +104,7 @@ protected:
     AppSoundsAboutTest() { QAccessible::setActive(true); }
 
     ~AppSoundsAboutTest() override {
-        stopDelegate();
-        runTask(KeychainService().deleteAll());
+        stopDelegateAndEmptyKeyring(KeychainService());
         QAccessible::setActive(false);
     }
 

@@ -16,6 +16,8 @@
 #include "service/AuthError.h"
 #include "service/DebugLog.h"
 #include "service/DebugLogFile.h"
+#include "service/KeychainError.h"
+#include "service/KeychainService.h"
 #include "service/WebAuthSession.h"
 #include "ui/shell/AppShellWindow.h"
 
@@ -86,6 +88,20 @@ protected:
         , log(std::unique_ptr<DebugLogFile>()) {}
 
     ~DelegateFixture() override { stopDelegate(); }
+
+    // Stops the delegate, then empties the keyring for the next case. Called from a fixture's destructor, where an
+    // exception would end the whole program: a keyring that refuses fails this case and says why.
+    void stopDelegateAndEmptyKeyring(const KeychainService &keychain) {
+        stopDelegate();
+        try {
+            runTask(keychain.deleteAll());
+        } catch (const KeychainError &error) {
+            ADD_FAILURE() << "the keyring was not emptied after the case: " << error.what() << ": "
+                          << error.detail().toStdString();
+        } catch (const std::exception &error) {
+            ADD_FAILURE() << "the keyring was not emptied after the case: " << error.what();
+        }
+    }
 
     // Stops the delegate's polling and drops it (before anything it was given goes).
     void stopDelegate() {

@@ -29,8 +29,7 @@ protected:
     }
 
     ~HirePageFixture() override {
-        stopDelegate();
-        runTask(KeychainService().deleteAll());
+        stopDelegateAndEmptyKeyring(KeychainService());
     }
 
     // The shell window on the hire page, signed in with `apiKey` (the key the community's requests are sent
