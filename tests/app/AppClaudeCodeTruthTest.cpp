@@ -69,9 +69,7 @@ protected:
                    "You look after the release notes of this machine's projects.\n");
     }
 
-    ~AppClaudeCodeTruthTest() override {
-        stopDelegateAndEmptyKeyring(KeychainService());
-    }
+    ~AppClaudeCodeTruthTest() override { stopDelegateAndEmptyKeyring(KeychainService()); }
 
     QString bin = home.mkdir(QStringLiteral("fake-bin"));
     ScopedEnvironment path{"PATH", QFile::encodeName(bin) + ":/usr/bin:/bin"};

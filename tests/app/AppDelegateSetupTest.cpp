@@ -70,9 +70,7 @@ protected:
         server.setFallback([](const RecordedRequest &) { return FakeResponse::json(404, "{}"); });
     }
 
-    ~AppDelegateSetupTest() override {
-        stopDelegateAndEmptyKeyring(keychain);
-    }
+    ~AppDelegateSetupTest() override { stopDelegateAndEmptyKeyring(keychain); }
 
     AppDelegate &make() {
         AppDelegate::Environment env = baseEnvironment();

@@ -358,9 +358,7 @@ protected:
         server.setFallback([](const RecordedRequest &) { return FakeResponse::json(404, "{}"); });
     }
 
-    ~AppDelegateWalkTest() override {
-        stopDelegateAndEmptyKeyring(keychain);
-    }
+    ~AppDelegateWalkTest() override { stopDelegateAndEmptyKeyring(keychain); }
 
     // Everything a busy user's home holds.
     void populateHome() {

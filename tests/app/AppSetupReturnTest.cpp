@@ -77,9 +77,7 @@ protected:
         server.setFallback([](const RecordedRequest &) { return FakeResponse::json(404, "{}"); });
     }
 
-    ~AppSetupReturnTest() override {
-        stopDelegateAndEmptyKeyring(KeychainService(serviceName));
-    }
+    ~AppSetupReturnTest() override { stopDelegateAndEmptyKeyring(KeychainService(serviceName)); }
 
     std::unique_ptr<platform::Notifications> notifications = std::make_unique<platform::Notifications>();
 };

@@ -28,9 +28,7 @@ protected:
         server.setFallback([](const RecordedRequest &) { return FakeResponse::json(404, "{}"); });
     }
 
-    ~HirePageFixture() override {
-        stopDelegateAndEmptyKeyring(KeychainService());
-    }
+    ~HirePageFixture() override { stopDelegateAndEmptyKeyring(KeychainService()); }
 
     // The shell window on the hire page, signed in with `apiKey` (the key the community's requests are sent
     // with) and active; none when it does not come.

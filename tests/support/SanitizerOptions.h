@@ -10,9 +10,9 @@ namespace tarnwick::test {
 // the allocation (at five the check fails on them), and each frame more costs every allocation of the run its
 // unwinding (one quit test: 62 s of processor time at the default of 30, 35 s at 12).
 inline void recordAllocationStacks(QProcessEnvironment &environment) {
-    const QString whole = QStringLiteral("fast_unwind_on_malloc=0:malloc_context_size=12");
+    const QString stacks = QStringLiteral("fast_unwind_on_malloc=0:malloc_context_size=12");
     const QString options = environment.value(QStringLiteral("ASAN_OPTIONS"));
-    environment.insert(QStringLiteral("ASAN_OPTIONS"), options.isEmpty() ? whole : options + u':' + whole);
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), options.isEmpty() ? stacks : options + u':' + stacks);
 }
 
 } // namespace tarnwick::test

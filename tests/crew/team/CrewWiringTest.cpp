@@ -22,8 +22,8 @@ using tarnwick::CrewWiring;
 using tarnwick::TeamMonitor;
 using tarnwick::platform::ManualClock;
 using tarnwick::test::runTask;
-using tarnwick::test::waitUntil;
 using tarnwick::test::TempHome;
+using tarnwick::test::waitUntil;
 
 namespace {
 

@@ -41,8 +41,8 @@ using tarnwick::test::HeldRun;
 using tarnwick::test::HeldWorkers;
 using tarnwick::test::runHeld;
 using tarnwick::test::runTask;
-using tarnwick::test::waitUntil;
 using tarnwick::test::TempHome;
+using tarnwick::test::waitUntil;
 using namespace std::chrono_literals;
 
 namespace {

@@ -41,8 +41,8 @@ using tarnwick::TeamScanner;
 using tarnwick::TeamSnapshot;
 using tarnwick::platform::ManualClock;
 using tarnwick::test::runTask;
-using tarnwick::test::waitUntil;
 using tarnwick::test::TempHome;
+using tarnwick::test::waitUntil;
 using namespace std::chrono_literals;
 
 namespace {

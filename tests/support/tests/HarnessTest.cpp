@@ -8,9 +8,9 @@
 
 #include <QCoroNetworkReply>
 #include <QCoroTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QDir>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTimer>
@@ -85,8 +85,8 @@ TEST(TempHomeDeathTest, ADeathTestsChildMakesItsHomesInsideTheOneItInherited) {
             const QString inheritedRuntime = home.runtime();
             TempHome inChild;
             const bool inside = QFileInfo(inChild.path()).path() == inherited;
-            const bool runtime = inChild.runtime() == inChild.path() + QStringLiteral("/.run") ||
-                                 inChild.runtime() == inheritedRuntime;
+            const bool runtime =
+                inChild.runtime() == inChild.path() + QStringLiteral("/.run") || inChild.runtime() == inheritedRuntime;
             std::fputs(inside && runtime ? "inside\n" : "elsewhere\n", stderr);
             std::fflush(stderr);
             ::_exit(inside && runtime ? 0 : 1);
