@@ -16,13 +16,13 @@
 #include "service/AuthError.h"
 #include "service/DebugLog.h"
 #include "service/DebugLogFile.h"
-#include "service/KeychainError.h"
 #include "service/KeychainService.h"
 #include "service/WebAuthSession.h"
 #include "ui/shell/AppShellWindow.h"
 
 #include "DBusHarness.h"
 #include "FakeHttpServer.h"
+#include "KeyringCleanUp.h"
 #include "RecordingWorkspace.h"
 #include "RunTask.h"
 #include "ScopedEnvironment.h"
@@ -89,18 +89,10 @@ protected:
 
     ~DelegateFixture() override { stopDelegate(); }
 
-    // Stops the delegate, then empties the keyring for the next case. Called from a fixture's destructor, where an
-    // exception would end the whole program: a keyring that refuses fails this case and says why.
+    // Stops the delegate, then empties the keyring for the next case (from a fixture's destructor).
     void stopDelegateAndEmptyKeyring(const KeychainService &keychain) {
         stopDelegate();
-        try {
-            runTask(keychain.deleteAll());
-        } catch (const KeychainError &error) {
-            ADD_FAILURE() << "the keyring was not emptied after the case: " << error.what() << ": "
-                          << error.detail().toStdString();
-        } catch (const std::exception &error) {
-            ADD_FAILURE() << "the keyring was not emptied after the case: " << error.what();
-        }
+        emptyKeyringAfterCase(keychain);
     }
 
     // Stops the delegate's polling and drops it (before anything it was given goes).

@@ -10,6 +10,7 @@
 #include "AccessibleTree.h"
 #include "DBusHarness.h"
 #include "FakeHttpServer.h"
+#include "KeyringCleanUp.h"
 #include "dictation/GuideDictation.h"
 #include "platform/Preferences.h"
 #include "service/APIClient.h"
@@ -190,7 +191,7 @@ protected:
                 "burn_rate": {"requests_per_minute": 0.5, "tokens_per_minute": 120}})"));
     }
 
-    ~SetupWindowView() override { runTask(KeychainService().deleteAll()); }
+    ~SetupWindowView() override { emptyKeyringAfterCase(KeychainService()); }
 
     // Steps of features beyond the app's, added after theirs.
     std::function<void(SetupGuide::Environment &)> moreSteps;
