@@ -1,6 +1,7 @@
 #include "saver/TokenRainView.h"
 
 #include "saver/GroupNode.h"
+#include "saver/RowCompositor.h"
 #include "saver/SaverFonts.h"
 #include "saver/SaverGeometry.h"
 #include "saver/SaverMarks.h"
@@ -12,12 +13,15 @@
 #include <QQuickWindow>
 #include <QSGImageNode>
 #include <QSGRectangleNode>
+#include <QSGRenderNode>
 #include <QSGRendererInterface>
 #include <QSGTexture>
 #include <QStaticText>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -146,8 +150,6 @@ public:
 
     QSGNode *strips = nullptr;
     QSGNode *labels = nullptr;
-    // On the software renderer: the clear rectangle over the whole view that is changed every frame.
-    QSGRectangleNode *damage = nullptr;
     std::vector<QSGImageNode *> stripNodes;
     std::vector<QSGImageNode *> labelNodes;
     std::unordered_map<qint64, QSGTexture *> textures;
@@ -190,6 +192,138 @@ void show(std::unordered_map<qint64, QSGTexture *> &textures, QSGNode *host, std
     if (node->rect() != *rect) {
         node->setRect(*rect);
     }
+}
+
+// On Qt Quick's software renderer, a layer of the rain as one node that paints itself: a hundred image nodes
+// moving every frame cost the renderer more in their upkeep (a dirty region, a clip and a painter state each) than
+// their pixels. Where the strips fall on whole pixels of a plain 32-bit frame, the layer is composed row by row
+// (RowCompositor), each pixel of the screen written once; elsewhere it goes through the painter.
+class RainPaintNode : public QSGRenderNode {
+public:
+    // An image, or with none a fill of `colour`, drawn at `target` in the view's coordinates from `source` in
+    // the image's pixels; `opaque` when every pixel of it is.
+    struct Piece {
+        QImage image;
+        QRectF target;
+        QRectF source;
+        QColor colour;
+        bool opaque = false;
+    };
+
+    explicit RainPaintNode(QQuickWindow *window)
+        : window_(window) {}
+
+    void render(const RenderState *state) override {
+        auto *painter = static_cast<QPainter *>(
+            window_->rendererInterface()->getResource(window_, QSGRendererInterface::PainterResource));
+        if (painter == nullptr) {
+            return;
+        }
+        // The clip region is in the window's coordinates: it is set before the view's own transform.
+        const QRegion *clip = state->clipRegion();
+        if (clip != nullptr && !clip->isEmpty()) {
+            painter->setClipRegion(*clip, Qt::IntersectClip);
+        }
+        painter->setTransform(matrix()->toTransform());
+        if (direct && compose(*painter, clip)) {
+            if (composed) {
+                ++*composed;
+            }
+            return;
+        }
+        painter->setOpacity(inheritedOpacity());
+        painter->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+        for (const Piece &piece : pieces) {
+            if (piece.image.isNull()) {
+                painter->fillRect(piece.target, piece.colour);
+            } else {
+                painter->drawImage(piece.target, piece.image, piece.source);
+            }
+        }
+    }
+
+    StateFlags changedStates() const override { return {}; }
+    RenderingFlags flags() const override {
+        return opaque ? RenderingFlags(BoundedRectRendering | OpaqueRendering) : RenderingFlags(BoundedRectRendering);
+    }
+    QRectF rect() const override { return bounds; }
+
+    std::vector<Piece> pieces;
+    QRectF bounds;
+    bool opaque = false;
+    // The pieces lie on whole device pixels at their images' own size: they may be composed by rows.
+    bool direct = false;
+    // They do not, while a scale is being animated: the painter smooths them.
+    bool smooth = false;
+    // Counts the frames composed by rows.
+    std::shared_ptr<std::atomic<int>> composed;
+
+private:
+    // The pieces composed by rows straight into the frame, when the frame and the view's placement allow it.
+    bool compose(QPainter &painter, const QRegion *clip) const {
+        QPaintDevice *device = painter.device();
+        if (device == nullptr || device->devType() != QInternal::Image || inheritedOpacity() < 1) {
+            return false;
+        }
+        const QTransform toDevice = painter.deviceTransform();
+        const double dpr = device->devicePixelRatio();
+        if (toDevice.type() > QTransform::TxScale || (clip != nullptr && clip->rectCount() > 1)) {
+            return false;
+        }
+        // A view whose edges fall within pixels has them blended by the painter.
+        const QRectF edges = toDevice.mapRect(bounds);
+        const QRectF whole = QRectF(edges.toRect());
+        if (std::abs(edges.left() - whole.left()) > 1e-6 || std::abs(edges.top() - whole.top()) > 1e-6 ||
+            std::abs(edges.right() - whole.right()) > 1e-6 || std::abs(edges.bottom() - whole.bottom()) > 1e-6) {
+            return false;
+        }
+        auto &frame = *static_cast<QImage *>(device);
+        QRect area = frame.rect();
+        if (clip != nullptr && !clip->isEmpty()) {
+            area &= QRectF(QPointF(clip->boundingRect().topLeft()) * dpr, QSizeF(clip->boundingRect().size()) * dpr)
+                        .toAlignedRect();
+        }
+        area &= whole.toRect();
+        std::vector<RowCompositor::Layer> layers;
+        layers.reserve(pieces.size());
+        for (const Piece &piece : pieces) {
+            RowCompositor::Layer layer;
+            const QPointF corner = toDevice.map(piece.target.topLeft());
+            const QPoint at(int(std::lround(corner.x())), int(std::lround(corner.y())));
+            if (piece.image.isNull()) {
+                layer.target = QRect(at, toDevice.map(piece.target.bottomRight()).toPoint() - QPoint(1, 1));
+                layer.colour = qPremultiply(piece.colour.rgba());
+            } else {
+                layer.image = &piece.image;
+                layer.source = piece.source.topLeft().toPoint();
+                layer.target = QRect(at, piece.source.size().toSize());
+            }
+            layer.opaque = piece.opaque;
+            layers.push_back(layer);
+        }
+        return RowCompositor::compose(frame, area, layers);
+    }
+
+    QQuickWindow *window_;
+};
+
+// `rect` less `hole`: up to four rectangles, above, below, left and right of it.
+std::vector<QRectF> outside(const QRectF &rect, const QRectF &hole) {
+    const QRectF common = rect.intersected(hole);
+    if (common.isEmpty()) {
+        return {rect};
+    }
+    std::vector<QRectF> parts;
+    const auto add = [&parts](const QRectF &part) {
+        if (!part.isEmpty()) {
+            parts.push_back(part);
+        }
+    };
+    add(QRectF(QPointF(rect.left(), rect.top()), QPointF(rect.right(), common.top())));
+    add(QRectF(QPointF(rect.left(), common.bottom()), QPointF(rect.right(), rect.bottom())));
+    add(QRectF(QPointF(rect.left(), common.top()), QPointF(common.left(), common.bottom())));
+    add(QRectF(QPointF(common.right(), common.top()), QPointF(rect.right(), common.bottom())));
+    return parts;
 }
 
 } // namespace
@@ -396,8 +530,20 @@ void TokenRainView::paintStrips(double scale) {
         }
     }
     ++generation_;
+    ++revision_;
     update();
     bright_->update();
+}
+
+void TokenRainView::itemChange(ItemChange change, const ItemChangeData &value) {
+    QQuickItem::itemChange(change, value);
+    if (change == ItemSceneChange) {
+        QObject::disconnect(syncing_);
+        if (value.window != nullptr) {
+            syncing_ = connect(
+                value.window, &QQuickWindow::beforeSynchronizing, this, [this] { ++syncs_; }, Qt::DirectConnection);
+        }
+    }
 }
 
 void TokenRainView::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) {
@@ -405,6 +551,13 @@ void TokenRainView::geometryChange(const QRectF &newGeometry, const QRectF &oldG
     if (newGeometry.size() != oldGeometry.size()) {
         rebuild();
     }
+}
+
+void TokenRainView::setComposeByRows(bool rows) {
+    composeByRows_ = rows;
+    ++revision_;
+    update();
+    bright_->update();
 }
 
 void TokenRainView::updateSnapshot(const std::optional<ScreensaverSnapshot> &snapshot, double tokensPerMinute,
@@ -446,12 +599,14 @@ void TokenRainView::liveEvent(qint64 tokens, const QString &, const QString &kin
         overlay_->fade(1, 0.6);
     }
     rain_.burst(tokens, kind, now);
+    ++revision_;
     keepLabels(now);
     update();
     bright_->update();
 }
 
 void TokenRainView::keepLabels(double now) {
+    ++revision_;
     // The counts are painted here, not in a frame; only those still falling are kept.
     QHash<QString, QImage> kept;
     for (const TokenRain::Column &column : rain_.columns) {
@@ -482,6 +637,7 @@ void TokenRainView::tick() {
         overlay_->fade(0.5, 4);
     }
     rain_.tick(now);
+    ++revision_;
     // Shown scaled (the app's previews), the strips are painted again at the pixels they take on the screen, so
     // that the software renderer copies them pixel for pixel instead of resampling each one every frame. Only a
     // scale that held since the last step is followed, so that a scale being animated paints nothing.
@@ -534,18 +690,94 @@ QSGNode *TokenRainView::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
     return columnNodes(old, false);
 }
 
+TokenRainView::Placement TokenRainView::placement(QQuickWindow *view) const {
+    // Qt Quick's software renderer blends an image drawn one to one at whole pixels in a plain pass, but sends a
+    // smoothed or fractionally placed one down its transformed path, split across threads: many times the cost
+    // for the same picture. The strips are painted at the device pixels a point takes here (pixelScale()): where
+    // the view is shown at that scale, unscaled or evenly scaled (the app's previews), each strip sits on whole
+    // device pixels at its image's own size and is sampled as it is; a scale the strips do not match yet (one
+    // still changing) keeps smoothing.
+    Placement placed;
+    const QSGRendererInterface *renderer = view->rendererInterface();
+    placed.software = renderer != nullptr && renderer->graphicsApi() == QSGRendererInterface::Software;
+    placed.unit = mapRectToScene(QRectF(0, 0, 1, 1));
+    placed.dpr = view->effectiveDevicePixelRatio();
+    placed.exact = placed.software && qFuzzyCompare(placed.unit.width(), placed.unit.height()) &&
+                   std::abs(placed.dpr * placed.unit.width() / scale_ - 1) <= exactScale;
+    placed.scale = scale_;
+    return placed;
+}
+
+QPointF TokenRainView::Placement::snapped(QPointF point) const {
+    if (!exact) {
+        return point;
+    }
+    const double k = unit.width();
+    return {(std::round((unit.left() + point.x() * k) * dpr) / dpr - unit.left()) / k,
+            (std::round((unit.top() + point.y() * k) * dpr) / dpr - unit.top()) / k};
+}
+
+QRectF TokenRainView::Placement::snapped(QRectF rect, const QImage *image) const {
+    if (exact) {
+        rect.moveTopLeft(snapped(rect.topLeft()));
+        if (image != nullptr) {
+            rect.setSize(QSizeF(image->size()) / scale);
+        }
+    }
+    return rect;
+}
+
+std::vector<TokenRainView::Shown> TokenRainView::shown(const Placement &placed, bool bright, double now) const {
+    std::vector<Shown> strips;
+    std::vector<Shown> labels;
+    const double viewHeight = height();
+    for (std::size_t i = 0; i < rain_.columns.size(); ++i) {
+        const TokenRain::Column &column = rain_.columns[i];
+        const bool mine = column.fall && column.fall->tint.has_value() == bright;
+        const std::optional<QRectF> frame = mine ? stripFrame(i, now) : std::nullopt;
+        const QImage *strip = frame ? image(*column.fall) : nullptr;
+        if (strip == nullptr) {
+            continue;
+        }
+        strips.push_back({i, strip, placed.snapped(SaverGeometry::rect(*frame, viewHeight), strip), false});
+        const std::optional<QRectF> label = bright ? labelFrame(i, now) : std::nullopt;
+        if (label) {
+            const auto found = labels_.constFind(TokenRain::name(*column.fall->tint) + QLatin1Char('|') +
+                                                 TokenRain::labelText(*column.fall->label));
+            if (found != labels_.constEnd()) {
+                labels.push_back({i, &*found, SaverGeometry::rect(*label, viewHeight), true});
+            }
+        }
+    }
+    // The counts above every strip, as their own layer over the strips' one.
+    strips.insert(strips.end(), labels.begin(), labels.end());
+    return strips;
+}
+
+const std::vector<TokenRainView::Shown> &TokenRainView::brightShown(const Placement &placed) {
+    const int sync = syncs_.load();
+    if (frame_.sync != sync || frame_.revision != revision_) {
+        frame_.sync = sync;
+        frame_.revision = revision_;
+        frame_.now = clock_();
+        frame_.bright = shown(placed, true, frame_.now);
+    }
+    return frame_.bright;
+}
+
 QSGNode *TokenRainView::columnNodes(QSGNode *old, bool bright) {
     QQuickWindow *view = window();
     if (view == nullptr) {
         delete old;
         return nullptr;
     }
-    auto *root = static_cast<RainRootNode *>(old);
-    if (root != nullptr && root->generation != generation_) {
-        delete root;
-        root = nullptr;
+    const Placement placed = placement(view);
+    if (placed.software) {
+        return paintedLayer(old, bright, placed, view);
     }
-    if (root == nullptr) {
+    auto *root = old != nullptr && old->type() != QSGNode::RenderNodeType ? static_cast<RainRootNode *>(old) : nullptr;
+    if (root == nullptr || root->generation != generation_) {
+        delete old;
         root = new RainRootNode;
         root->generation = generation_;
         if (bright) {
@@ -576,66 +808,82 @@ QSGNode *TokenRainView::columnNodes(QSGNode *old, bool bright) {
     if (bright) {
         root->dropStaleLabels(labels_);
     }
-    const double now = clock_();
-    const double viewHeight = height();
-    // Qt Quick's software renderer blends an image drawn one to one at whole pixels in a plain pass, but sends a
-    // smoothed or fractionally placed one down its transformed path, split across threads: many times the cost
-    // for the same picture. The strips are painted at the device pixels a point takes here (pixelScale()): where
-    // the view is shown at that scale, unscaled or evenly scaled (the app's previews), each strip sits on whole
-    // device pixels at its image's own size and is sampled as it is; a scale the strips do not match yet (one
-    // still changing) keeps smoothing.
-    const QSGRendererInterface *renderer = view->rendererInterface();
-    const bool software = renderer != nullptr && renderer->graphicsApi() == QSGRendererInterface::Software;
-    const QRectF unit = mapRectToScene(QRectF(0, 0, 1, 1));
-    const double dpr = view->effectiveDevicePixelRatio();
-    const bool exact = software && qFuzzyCompare(unit.width(), unit.height()) &&
-                       std::abs(dpr * unit.width() / scale_ - 1) <= exactScale;
-    const QSGTexture::Filtering filtering = exact ? QSGTexture::Nearest : QSGTexture::Linear;
-    const auto snap = [&](QRectF rect, const QImage *image) {
-        if (exact) {
-            const double k = unit.width();
-            rect.moveTopLeft(QPointF((std::round((unit.left() + rect.left() * k) * dpr) / dpr - unit.left()) / k,
-                                     (std::round((unit.top() + rect.top() * k) * dpr) / dpr - unit.top()) / k));
-            if (image != nullptr) {
-                rect.setSize(QSizeF(image->size()) / scale_);
-            }
-        }
-        return rect;
-    };
-    if (bright && software) {
-        // A hundred strips moving every frame give the software renderer a dirty region of hundreds of scattered
-        // rectangles, whose unions and clips cost more than painting the view whole. A clear rectangle over the
-        // view, the front-most node and changed every frame, makes the dirty region that one rectangle.
-        if (root->damage == nullptr) {
-            root->damage = view->createRectangleNode();
-            root->damage->setColor(Qt::transparent);
-            root->appendChildNode(root->damage);
-        }
-        root->damage->setRect(boundingRect());
-        root->damage->markDirty(QSGNode::DirtyMaterial);
+    std::vector<const Shown *> strips(n, nullptr);
+    std::vector<const Shown *> labels(n, nullptr);
+    const std::vector<Shown> all = bright ? brightShown(placed) : shown(placed, false, clock_());
+    for (const Shown &each : all) {
+        (each.label ? labels : strips)[each.column] = &each;
     }
+    const QSGTexture::Filtering filtering = placed.exact ? QSGTexture::Nearest : QSGTexture::Linear;
     for (std::size_t i = 0; i < n; ++i) {
-        const TokenRain::Column &column = rain_.columns[i];
-        const bool mine = column.fall && column.fall->tint.has_value() == bright;
-        std::optional<QRectF> frame = mine ? stripFrame(i, now) : std::nullopt;
-        const QImage *strip = mine ? image(*column.fall) : nullptr;
-        if (frame) {
-            frame = snap(SaverGeometry::rect(*frame, viewHeight), strip);
-        }
-        show(root->textures, root->strips, root->stripNodes, i, view, strip, frame, filtering);
+        const Shown *strip = strips[i];
+        show(root->textures, root->strips, root->stripNodes, i, view, strip ? strip->image : nullptr,
+             strip ? std::optional<QRectF>(strip->target) : std::nullopt, filtering);
         if (bright) {
-            std::optional<QRectF> label = mine ? labelFrame(i, now) : std::nullopt;
-            const QImage *labelImage = nullptr;
-            if (label) {
-                label = SaverGeometry::rect(*label, viewHeight);
-                const auto found = labels_.constFind(TokenRain::name(*column.fall->tint) + QLatin1Char('|') +
-                                                     TokenRain::labelText(*column.fall->label));
-                labelImage = found != labels_.constEnd() ? &*found : nullptr;
-            }
-            show(root->labelTextures, root->labels, root->labelNodes, i, view, labelImage, label, QSGTexture::Linear);
+            const Shown *label = labels[i];
+            show(root->labelTextures, root->labels, root->labelNodes, i, view, label ? label->image : nullptr,
+                 label ? std::optional<QRectF>(label->target) : std::nullopt, QSGTexture::Linear);
         }
     }
     return root;
+}
+
+QSGNode *TokenRainView::paintedLayer(QSGNode *old, bool bright, const Placement &placed, QQuickWindow *view) {
+    auto *node = old != nullptr && old->type() == QSGNode::RenderNodeType ? static_cast<RainPaintNode *>(old) : nullptr;
+    if (node == nullptr) {
+        delete old;
+        node = new RainPaintNode(view);
+    }
+    const QRectF bounds = boundingRect();
+    node->bounds = bounds;
+    node->opaque = !bright;
+    node->direct = placed.exact && composeByRows_;
+    node->smooth = !placed.exact;
+    node->composed = rowFrames_;
+    node->pieces.clear();
+    // The part of `each` within `part`, drawn pixel for pixel from the rows and columns of its image it covers.
+    const auto piece = [&](const Shown &each, const QRectF &part, bool opaque) {
+        if (part.isEmpty()) {
+            return;
+        }
+        const QImage &image = *each.image;
+        const double sx = image.width() / each.target.width();
+        const double sy = image.height() / each.target.height();
+        QRectF source((part.left() - each.target.left()) * sx, (part.top() - each.target.top()) * sy,
+                      part.width() * sx, part.height() * sy);
+        QRectF target = part;
+        if (placed.exact) {
+            source = QRectF(source.toRect());
+            target = QRectF(part.topLeft(), source.size() / placed.scale);
+        }
+        node->pieces.push_back({image, target, source, {}, opaque});
+    };
+    const std::vector<Shown> &hot = brightShown(placed);
+    // The numbers panel lies between the dim strips and the bright ones: what a bright strip or count covers of
+    // it is painted in the bright layer, above the panel, and the rest with the dim layer, so that the screen
+    // outside the panel is painted in one pass. Scaled as it is being animated, the layers stay as they stand.
+    const QRectF panel = placed.exact ? QRectF(placed.snapped(overlay_->position()),
+                                               placed.snapped(overlay_->position() +
+                                                              QPointF(overlay_->width(), overlay_->height())))
+                                      : bounds;
+    if (bright) {
+        for (const Shown &each : hot) {
+            piece(each, each.target.intersected(panel), false);
+        }
+    } else {
+        node->pieces.push_back({{}, bounds, {}, SaverPalette::background, true});
+        for (const Shown &each : shown(placed, false, frame_.now)) {
+            // Painted over the background, every pixel of a dim strip is opaque.
+            piece(each, each.target, true);
+        }
+        for (const Shown &each : placed.exact ? hot : std::vector<Shown>()) {
+            for (const QRectF &part : outside(each.target, panel)) {
+                piece(each, part, false);
+            }
+        }
+    }
+    node->markDirty(QSGNode::DirtyMaterial);
+    return node;
 }
 
 void TokenRainView::releaseResources() {

@@ -9,8 +9,12 @@
 #include <QQuickItem>
 #include <QRectF>
 
+class QQuickWindow;
+
 #include <array>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -50,6 +54,10 @@ public:
     std::optional<QRectF> labelFrame(std::size_t i, double now) const;
     // Seconds spent in the last rebuild of the strips.
     double rebuildSeconds() const { return rebuildSeconds_; }
+    // On the software renderer, whether a layer whose strips fall on whole pixels is composed by rows (the
+    // default) or drawn with the painter, and how many layer frames were composed by rows.
+    void setComposeByRows(bool rows);
+    int rowFrames() const { return *rowFrames_; }
 
     // One strip image: `length` glyphs of a `glyph`-point cell at a backing scale, dim or of a tint with a glow
     // margin of `pad` points on each side; a null image when it cannot be made.
@@ -59,6 +67,7 @@ public:
 protected:
     QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *data) override;
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
     void releaseResources() override;
 
 private:
@@ -72,7 +81,33 @@ private:
     // The device pixels a point of this view takes on the screen: the window's pixel ratio times the scale the
     // view is shown at; 2 without a window.
     double pixelScale() const;
+    // How the view is shown: on which renderer, at what scale, and whether its strips fall on whole device pixels.
+    struct Placement {
+        bool software = false;
+        bool exact = false;
+        QRectF unit; // a point of the view in the scene
+        double dpr = 1;
+        double scale = 2; // the strips' pixels a point
+        // `point` on whole device pixels where the strips are; `rect` moved there, at `image`'s size if given.
+        QPointF snapped(QPointF point) const;
+        QRectF snapped(QRectF rect, const QImage *image) const;
+    };
+    // A strip or a count on show, where it is drawn in the view.
+    struct Shown {
+        std::size_t column;
+        const QImage *image;
+        QRectF target;
+        bool label;
+    };
+    Placement placement(QQuickWindow *view) const;
+    // The strips of the dim or the bright layer on show at `now`, the counts after the strips.
+    std::vector<Shown> shown(const Placement &placed, bool bright, double now) const;
+    // The bright strips and counts of the frame being synchronised, the same for both layers: read apart, they
+    // would be placed at two moments, a pixel apart now and then where a strip crosses from one to the other.
+    const std::vector<Shown> &brightShown(const Placement &placed);
     QSGNode *columnNodes(QSGNode *old, bool bright);
+    // The layer as one node that paints itself, for the software renderer.
+    QSGNode *paintedLayer(QSGNode *old, bool bright, const Placement &placed, QQuickWindow *view);
     const QImage &labelImage(TokenRain::Tint tint, qint64 tokens);
     const QImage *image(const TokenRain::Fall &fall) const;
 
@@ -88,6 +123,19 @@ private:
     QHash<QString, QImage> labels_;
     double rebuildSeconds_ = 0;
     int generation_ = 0; // counts rebuilds, so that the nodes drop stale textures
+    bool composeByRows_ = true;
+    // Counts the window's synchronisations, on the thread that makes them.
+    std::atomic<int> syncs_{0};
+    QMetaObject::Connection syncing_;
+    // Counts the changes of what the rain shows: its falls, strips and counts.
+    int revision_ = 0;
+    struct {
+        int sync = -1;
+        int revision = -1;
+        double now = 0;
+        std::vector<Shown> bright;
+    } frame_;
+    std::shared_ptr<std::atomic<int>> rowFrames_ = std::make_shared<std::atomic<int>>(0);
     TokenRainOverlay *overlay_ = nullptr;
     TokenRainBrightLayer *bright_ = nullptr;
 };

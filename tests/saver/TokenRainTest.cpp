@@ -3,6 +3,7 @@
 // 900 (test-artifacts/saver-token-rain.png).
 #include "saver/TokenRain.h"
 #include "saver/SaverFonts.h"
+#include "saver/SaverGeometry.h"
 #include "saver/SaverPalette.h"
 #include "saver/TokenRainOverlay.h"
 #include "saver/TokenRainView.h"
@@ -436,30 +437,90 @@ TEST(TokenRain, ShownScaledTheStripsArePaintedAtTheScreensPixelsOnceTheScaleHold
     EXPECT_EQ(outside, 0) << "nothing is drawn outside the view";
 }
 
+// A rain on a seeded source after eight seconds of streaming and three bursts, shown in `qml` at 1440 by 900
+// inside a parent item, at `offset` from its corner.
+struct SettledRain {
+    explicit SettledRain(QmlTestEngine &qml, QPointF offset = {}) {
+        SaverFonts::registerOnce();
+        parent.setSize(QSizeF(1440, 900));
+        view = std::make_unique<TokenRainView>(
+            &parent, [this] { return now; }, TokenRain::seededUniform(2026));
+        view->setPosition(offset);
+        view->setSize(QSizeF(1440, 900) - QSizeF(offset.x(), offset.y()));
+        qml.render(&parent, QSize(1440, 900));
+        view->overlay()->setWallClock([] { return testNow(); });
+        view->updateSnapshot(workingDay(), 12'400, true);
+        // Let the rain settle for a while, then a few bursts.
+        for (int i = 0; i < 60 * 8; ++i) {
+            now += 1.0 / 60;
+            view->tick();
+        }
+        view->liveEvent(2400, QStringLiteral("claude"), QStringLiteral("answer"));
+        view->liveEvent(900, QStringLiteral("claude"), QStringLiteral("tool"));
+        view->liveEvent(600, QStringLiteral("codex"), QStringLiteral("edit"));
+        for (int i = 0; i < 60; ++i) {
+            now += 1.0 / 60;
+            view->tick();
+        }
+    }
+
+    // The columns whose bright strip crosses the numbers panel now, by three glyphs or more.
+    std::vector<std::size_t> brightOverPanel() const {
+        std::vector<std::size_t> found;
+        const QRectF panel(view->overlay()->position(), view->overlay()->size());
+        for (std::size_t i = 0; i < view->rain().columns.size(); ++i) {
+            const auto &fall = view->rain().columns[i].fall;
+            const std::optional<QRectF> frame = view->stripFrame(i, now);
+            if (fall && fall->tint && frame &&
+                SaverGeometry::rect(*frame, view->height()).intersected(panel).height() >= 3 * view->rain().glyph) {
+                found.push_back(i);
+            }
+        }
+        return found;
+    }
+
+    // Of the pixels where a bright strip over the panel is nearly opaque, how many `picture` shows in the strip's
+    // own colour, within what the little of the panel seen through it may add (the strip in front of the
+    // panel), and how many it shows otherwise.
+    std::pair<int, int> opaqueStripPixelsOverPanel(const QImage &picture) const {
+        int shown = 0;
+        int hidden = 0;
+        const QRectF panel(view->overlay()->mapToItem(&parent, QPointF(0, 0)), view->overlay()->size());
+        for (const std::size_t i : brightOverPanel()) {
+            const TokenRain::Fall &fall = *view->rain().columns[i].fall;
+            const QImage &image = view->strips(fall.length, fall.tint)[std::size_t(fall.variant)];
+            const QRectF frame = SaverGeometry::rect(*view->stripFrame(i, now), view->height());
+            const QPoint corner = view->mapToItem(&parent, frame.topLeft()).toPoint();
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QPoint at = corner + QPoint(x, y);
+                    const QRgb a = image.pixel(x, y);
+                    if (qAlpha(a) < 160 || !panel.contains(at) || !picture.rect().contains(at)) {
+                        continue;
+                    }
+                    const QRgb b = picture.pixel(at);
+                    const int through = 255 - qAlpha(a) + 2;
+                    const bool same = std::abs(qRed(a) - qRed(b)) <= through &&
+                                      std::abs(qGreen(a) - qGreen(b)) <= through &&
+                                      std::abs(qBlue(a) - qBlue(b)) <= through;
+                    (same ? shown : hidden) += 1;
+                }
+            }
+        }
+        return {shown, hidden};
+    }
+
+    double now = 1000;
+    QQuickItem parent;
+    std::unique_ptr<TokenRainView> view;
+};
+
 TEST(TokenRain, ARainForALookByEye) {
     QmlTestEngine qml;
-    SaverFonts::registerOnce();
-    double now = 1000;
-    auto view = std::make_unique<TokenRainView>(
-        nullptr, [&now] { return now; }, TokenRain::seededUniform(2026));
-    QImage picture = qml.render(view.get(), QSize(1440, 900));
-    view->overlay()->setWallClock([] { return testNow(); });
-    view->updateSnapshot(workingDay(), 12'400, true);
-    // Let the rain settle for a while, then a few bursts.
-    for (int i = 0; i < 60 * 8; ++i) {
-        now += 1.0 / 60;
-        view->tick();
-    }
-    view->liveEvent(2400, QStringLiteral("claude"), QStringLiteral("answer"));
-    view->liveEvent(900, QStringLiteral("claude"), QStringLiteral("tool"));
-    view->liveEvent(600, QStringLiteral("codex"), QStringLiteral("edit"));
-    for (int i = 0; i < 60; ++i) {
-        now += 1.0 / 60;
-        view->tick();
-    }
-    picture = qml.render(view.get(), QSize(1440, 900));
+    SettledRain settled(qml);
+    const QImage picture = qml.render(&settled.parent, QSize(1440, 900));
     ASSERT_FALSE(picture.isNull());
-    EXPECT_DOUBLE_EQ(view->backingScale(), picture.devicePixelRatio());
+    EXPECT_DOUBLE_EQ(settled.view->backingScale(), picture.devicePixelRatio());
     int inked = 0;
     for (int y = 0; y < picture.height(); y += 4) {
         for (int x = 0; x < picture.width(); x += 4) {
@@ -468,6 +529,57 @@ TEST(TokenRain, ARainForALookByEye) {
     }
     EXPECT_GT(inked, 1000);
     keepPicture(picture, QStringLiteral("saver-token-rain.png"));
+}
+
+// On the software renderer the rain's layers are composed row by row into the frame where the view stands on
+// whole pixels; the painter, drawing the same strips, the panel between them and the counts, gives the same
+// picture, also where bright strips cross the panel. A view at a fraction of a pixel, whose edges the painter
+// blends, is left to the painter.
+TEST(TokenRain, TheFrameComposedByRowsIsThePaintersFrame) {
+    const struct {
+        QPointF offset;
+        bool byRows;
+    } cases[] = {{{0, 0}, true}, {{3, 2}, true}, {{3.5, 2.25}, false}};
+    for (const auto &each : cases) {
+        QmlTestEngine qml;
+        SettledRain settled(qml, each.offset);
+        // More bursts until one crosses the panel: the seed decides when.
+        for (int i = 0; i < 1200 && settled.brightOverPanel().empty(); ++i) {
+            settled.now += 1.0 / 60;
+            settled.view->tick();
+            if (i % 30 == 0) {
+                settled.view->liveEvent(2400, QStringLiteral("claude"), QStringLiteral("tool"));
+            }
+        }
+        ASSERT_FALSE(settled.brightOverPanel().empty());
+        const int before = settled.view->rowFrames();
+        const QImage rows = qml.render(&settled.parent, QSize(1440, 900)).convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(settled.view->rowFrames() > before, each.byRows) << each.offset.x() << "," << each.offset.y();
+        // Bright strips pass in front of the panel.
+        const auto [shown, hidden] = settled.opaqueStripPixelsOverPanel(rows);
+        EXPECT_GT(shown, 0);
+        EXPECT_EQ(hidden, 0);
+        settled.view->setComposeByRows(false);
+        const int painted = settled.view->rowFrames();
+        const QImage painter = qml.render(&settled.parent, QSize(1440, 900)).convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(settled.view->rowFrames(), painted) << "drawn by the painter";
+        ASSERT_EQ(rows.size(), painter.size());
+        int largest = 0;
+        int differing = 0;
+        for (int y = 0; y < rows.height(); ++y) {
+            for (int x = 0; x < rows.width(); ++x) {
+                const QRgb a = rows.pixel(x, y);
+                const QRgb b = painter.pixel(x, y);
+                if (a != b) {
+                    ++differing;
+                    for (int shift : {0, 8, 16}) {
+                        largest = std::max(largest, std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)));
+                    }
+                }
+            }
+        }
+        EXPECT_LE(largest, 1) << each.offset.x() << "," << each.offset.y() << ": " << differing << " pixels differ";
+    }
 }
 
 } // namespace
