@@ -876,9 +876,12 @@ QSGNode *TokenRainView::paintedLayer(QSGNode *old, bool bright, const Placement 
             // Painted over the background, every pixel of a dim strip is opaque.
             piece(each, each.target, true);
         }
-        for (const Shown &each : placed.exact ? hot : std::vector<Shown>()) {
-            for (const QRectF &part : outside(each.target, panel)) {
-                piece(each, part, false);
+        // Scaled as it is being animated, the bright layer draws them all.
+        if (placed.exact) {
+            for (const Shown &each : hot) {
+                for (const QRectF &part : outside(each.target, panel)) {
+                    piece(each, part, false);
+                }
             }
         }
     }
