@@ -213,13 +213,20 @@ public:
         return {};
     }
     // What must not happen: a menu opened, the menu bar focused or a menu item selected, a command fired.
+    // The window losing the focus altogether and coming back to its field is not one: the typist's look at
+    // whether another client holds the keyboard (a grab let go at once) sends it a focus out and in, and Qt
+    // deactivates a window whose focus has not come back within 400 ms, as when the window is stopped
+    // between the two; it comes back to its field with the focus. Staying away is a mishap.
     QStringList mishaps() const {
         const QString field = kind_ == Kind::gtk ? QStringLiteral("focus Entry") : QStringLiteral("focus QLineEdit");
+        const QString away = QStringLiteral("focus none");
         QStringList found;
         for (const QString &line : lines_) {
-            if (line.startsWith(QStringLiteral("menu ")) || line.startsWith(QStringLiteral("action ")) ||
-                line.startsWith(QStringLiteral("select ")) ||
-                (line.startsWith(QStringLiteral("focus ")) && line != field)) {
+            if (line == field && !found.isEmpty() && found.constLast() == away) {
+                found.removeLast();
+            } else if (line.startsWith(QStringLiteral("menu ")) || line.startsWith(QStringLiteral("action ")) ||
+                       line.startsWith(QStringLiteral("select ")) ||
+                       (line.startsWith(QStringLiteral("focus ")) && line != field)) {
                 found.append(line);
             }
         }
