@@ -15,9 +15,6 @@ namespace tarnwick {
 
 namespace {
 
-// Rows of the destination whose layers are gathered together, so that a row looks only at those near it.
-constexpr int bucketRows = 64;
-
 // x · a / 255 on each byte of a pixel, rounded as Qt's raster engine rounds.
 inline quint32 byteMul(quint32 x, quint32 a) {
     quint32 t = (x & 0xff00ffu) * a;
@@ -142,7 +139,7 @@ bool RowCompositor::compose(QImage &image, const QRect &clip, const std::vector<
     if (area.isEmpty()) {
         return true;
     }
-    // Each usable layer, cut to the area, in the buckets of rows it crosses.
+    // Each usable layer, cut to the area.
     struct Cut {
         const quint32 *pixels = nullptr; // the source's pixel for the cut's top left, none for a fill
         qsizetype stride = 0;            // in pixels
@@ -183,22 +180,12 @@ bool RowCompositor::compose(QImage &image, const QRect &clip, const std::vector<
         cut.target = target;
         cuts.push_back(cut);
     }
-    const int buckets = (area.height() + bucketRows - 1) / bucketRows;
-    std::vector<std::vector<const Cut *>> rows(static_cast<std::size_t>(buckets));
-    for (const Cut &cut : cuts) {
-        const int first = (cut.target.top() - area.top()) / bucketRows;
-        const int last = (cut.target.bottom() - area.top()) / bucketRows;
-        for (int b = first; b <= last; ++b) {
-            rows[std::size_t(b)].push_back(&cut);
-        }
-    }
-
     // Fills are copied from a row of their colour: the library's copy writes memory the fastest.
     std::vector<std::pair<quint32, std::vector<quint32>>> fills;
     for (Cut &cut : cuts) {
         if (cut.pixels == nullptr && cut.opaque) {
-            auto found = std::find_if(fills.begin(), fills.end(),
-                                      [&cut](const auto &each) { return each.first == cut.colour; });
+            auto found =
+                std::find_if(fills.begin(), fills.end(), [&cut](const auto &each) { return each.first == cut.colour; });
             if (found == fills.end()) {
                 fills.emplace_back(cut.colour, std::vector<quint32>(std::size_t(area.width()), cut.colour));
                 found = std::prev(fills.end());
@@ -207,80 +194,108 @@ bool RowCompositor::compose(QImage &image, const QRect &clip, const std::vector<
             cut.stride = 0;
         }
     }
+
+    // The rows fall into bands across which the same layers lie: what a row of a band is made of, the copies and
+    // blends in their order, is worked out once for the band and replayed for each of its rows.
+    std::vector<int> edges{area.top(), area.bottom() + 1};
+    edges.reserve(2 * cuts.size() + 2);
+    for (const Cut &cut : cuts) {
+        edges.push_back(cut.target.top());
+        edges.push_back(cut.target.bottom() + 1);
+    }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+
+    struct Step {
+        const quint32 *pixels; // the source's pixel for the step's first one in the band's first row
+        qsizetype stride;
+        int x;
+        int count;
+        enum Kind : quint8 { Copy, Blend, FillOver } kind;
+        quint32 colour;
+    };
+    std::vector<const Cut *> across;
+    std::vector<const Cut *> spans;
+    std::vector<Step> steps;
     uchar *bits = image.bits();
     const qsizetype bytesPerLine = image.bytesPerLine();
-    std::vector<const Cut *> spans;
-    std::vector<const Cut *> byLeft;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        const std::vector<const Cut *> &near = rows[std::size_t((y - area.top()) / bucketRows)];
-        // What lies below the last opaque layer that covers the whole row there is never seen: the row starts
+    for (std::size_t e = 0; e + 1 < edges.size(); ++e) {
+        const int top = edges[e];
+        const int bottom = edges[e + 1]; // exclusive
+        across.clear();
+        for (const Cut &cut : cuts) {
+            if (cut.target.top() <= top && cut.target.bottom() >= top) {
+                across.push_back(&cut);
+            }
+        }
+        if (across.empty()) {
+            continue;
+        }
+        steps.clear();
+        const auto step = [&](const Cut &cut, int from, int to, Step::Kind kind) {
+            if (from < to) {
+                const quint32 *pixels = cut.pixels == nullptr ? nullptr
+                                                              : cut.pixels + (top - cut.target.top()) * cut.stride +
+                                                                    (from - cut.target.left());
+                steps.push_back({pixels, cut.stride, from, to - from, kind, cut.colour});
+            }
+        };
+        // What lies below the last opaque layer that covers the whole band there is never seen: the band starts
         // there. Layers are composed in place, over pixels the first of them has just brought close.
         std::size_t start = 0;
-        for (std::size_t i = near.size(); i-- > 0;) {
-            const Cut &cut = *near[i];
-            if (cut.opaque && cut.target.top() <= y && cut.target.bottom() >= y &&
-                cut.target.left() <= area.left() && cut.target.right() >= area.right()) {
+        for (std::size_t i = across.size(); i-- > 0;) {
+            const Cut &cut = *across[i];
+            if (cut.opaque && cut.target.left() <= area.left() && cut.target.right() >= area.right()) {
                 start = i;
                 break;
             }
         }
-        auto *row = reinterpret_cast<quint32 *>(bits + y * bytesPerLine);
         // The opaque layers right above the starting one hide it where they lie: it is copied only into the gaps
-        // between them, and no pixel of the row is written twice before the first blend.
+        // between them, and no pixel of a row is written twice before the first blend.
         std::size_t next = start;
-        if (near.size() > start && near[start]->opaque && near[start]->target.top() <= y &&
-            near[start]->target.bottom() >= y) {
-            const Cut &base = *near[start];
+        if (across[start]->opaque) {
+            const Cut &base = *across[start];
             spans.clear();
-            for (next = start + 1; next < near.size(); ++next) {
-                const Cut &cut = *near[next];
-                if (cut.target.top() > y || cut.target.bottom() < y) {
-                    continue;
-                }
-                if (!cut.opaque) {
-                    break;
-                }
-                spans.push_back(&cut);
+            for (next = start + 1; next < across.size() && across[next]->opaque; ++next) {
+                spans.push_back(across[next]);
             }
-            byLeft = spans;
+            std::vector<const Cut *> byLeft = spans;
             std::sort(byLeft.begin(), byLeft.end(),
                       [](const Cut *a, const Cut *b) { return a->target.left() < b->target.left(); });
             int x = base.target.left();
-            const auto copyBase = [&](int from, int to) {
-                if (from < to) {
-                    const quint32 *source = base.pixels + (y - base.target.top()) * base.stride;
-                    std::memcpy(row + from, source + (from - base.target.left()), std::size_t(to - from) * 4);
-                }
-            };
             for (const Cut *cut : byLeft) {
-                copyBase(x, std::min(cut->target.left(), base.target.right() + 1));
+                step(base, x, std::min(cut->target.left(), base.target.right() + 1), Step::Copy);
                 x = std::max(x, cut->target.right() + 1);
             }
-            copyBase(x, base.target.right() + 1);
+            step(base, x, base.target.right() + 1, Step::Copy);
             // In their own order, where they overlap one another.
             for (const Cut *cut : spans) {
-                std::memcpy(row + cut->target.left(), cut->pixels + (y - cut->target.top()) * cut->stride,
-                            std::size_t(cut->target.width()) * 4);
+                step(*cut, cut->target.left(), cut->target.right() + 1, Step::Copy);
             }
         }
-        for (std::size_t i = next; i < near.size(); ++i) {
-            const Cut &cut = *near[i];
-            if (cut.target.top() > y || cut.target.bottom() < y) {
-                continue;
-            }
-            quint32 *at = row + cut.target.left();
-            const int count = cut.target.width();
-            if (cut.pixels == nullptr) {
-                for (int x = 0; x < count; ++x) {
-                    at[x] = over(cut.colour, at[x]);
+        for (std::size_t i = next; i < across.size(); ++i) {
+            const Cut &cut = *across[i];
+            const Step::Kind kind = cut.pixels == nullptr ? Step::FillOver : cut.opaque ? Step::Copy : Step::Blend;
+            step(cut, cut.target.left(), cut.target.right() + 1, kind);
+        }
+        for (int y = top; y < bottom; ++y) {
+            auto *row = reinterpret_cast<quint32 *>(bits + y * bytesPerLine);
+            const qsizetype down = y - top;
+            for (const Step &each : steps) {
+                quint32 *at = row + each.x;
+                switch (each.kind) {
+                case Step::Copy:
+                    std::memcpy(at, each.pixels + down * each.stride, std::size_t(each.count) * 4);
+                    break;
+                case Step::Blend:
+                    blend(at, each.pixels + down * each.stride, each.count);
+                    break;
+                case Step::FillOver:
+                    for (int x = 0; x < each.count; ++x) {
+                        at[x] = over(each.colour, at[x]);
+                    }
+                    break;
                 }
-                continue;
-            }
-            const quint32 *source = cut.pixels + (y - cut.target.top()) * cut.stride;
-            if (cut.opaque) {
-                std::memcpy(at, source, std::size_t(count) * 4);
-            } else {
-                blend(at, source, count);
             }
         }
     }
