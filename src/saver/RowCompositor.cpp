@@ -1,7 +1,6 @@
 #include "saver/RowCompositor.h"
 
 #include <algorithm>
-#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -77,6 +76,43 @@ const bool hasWide = [] {
     return __builtin_cpu_supports("avx2") != 0;
 }();
 #endif
+
+// `count` pixels from `source` to `row`, apart from each other. A row is a hundred short copies, each costing the
+// library's copy more in finding its way than in moving pixels: done here inline, four pixels at a time, the last
+// four overlapping the ones before.
+inline void copy(quint32 *row, const quint32 *source, int count) {
+#if defined(__SSE2__)
+    if (count >= 4) {
+        int i = 0;
+        for (; i + 4 <= count; i += 4) {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(row + i),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i *>(source + i)));
+        }
+        if (i < count) {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(row + count - 4),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i *>(source + count - 4)));
+        }
+        return;
+    }
+#endif
+    for (int i = 0; i < count; ++i) {
+        row[i] = source[i];
+    }
+}
+
+// `count` pixels of `row` set to `colour`.
+inline void fill(quint32 *row, quint32 colour, int count) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i four = _mm_set1_epi32(int(colour));
+    for (; i + 4 <= count; i += 4) {
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(row + i), four);
+    }
+#endif
+    for (; i < count; ++i) {
+        row[i] = colour;
+    }
+}
 
 // Premultiplied source over `row`, `count` pixels.
 void blend(quint32 *row, const quint32 *source, int count) {
@@ -180,21 +216,6 @@ bool RowCompositor::compose(QImage &image, const QRect &clip, const std::vector<
         cut.target = target;
         cuts.push_back(cut);
     }
-    // Fills are copied from a row of their colour: the library's copy writes memory the fastest.
-    std::vector<std::pair<quint32, std::vector<quint32>>> fills;
-    for (Cut &cut : cuts) {
-        if (cut.pixels == nullptr && cut.opaque) {
-            auto found =
-                std::find_if(fills.begin(), fills.end(), [&cut](const auto &each) { return each.first == cut.colour; });
-            if (found == fills.end()) {
-                fills.emplace_back(cut.colour, std::vector<quint32>(std::size_t(area.width()), cut.colour));
-                found = std::prev(fills.end());
-            }
-            cut.pixels = found->second.data();
-            cut.stride = 0;
-        }
-    }
-
     // The rows fall into bands across which the same layers lie: what a row of a band is made of, the copies and
     // blends in their order, is worked out once for the band and replayed for each of its rows.
     std::vector<int> edges{area.top(), area.bottom() + 1};
@@ -211,7 +232,7 @@ bool RowCompositor::compose(QImage &image, const QRect &clip, const std::vector<
         qsizetype stride;
         int x;
         int count;
-        enum Kind : quint8 { Copy, Blend, FillOver } kind;
+        enum Kind : quint8 { Copy, Fill, Blend, FillOver } kind;
         quint32 colour;
     };
     std::vector<const Cut *> across;
@@ -237,7 +258,9 @@ bool RowCompositor::compose(QImage &image, const QRect &clip, const std::vector<
                 const quint32 *pixels = cut.pixels == nullptr ? nullptr
                                                               : cut.pixels + (top - cut.target.top()) * cut.stride +
                                                                     (from - cut.target.left());
-                steps.push_back({pixels, cut.stride, from, to - from, kind, cut.colour});
+                // An opaque fill is stored, not copied.
+                const Step::Kind made = kind == Step::Copy && pixels == nullptr ? Step::Fill : kind;
+                steps.push_back({pixels, cut.stride, from, to - from, made, cut.colour});
             }
         };
         // What lies below the last opaque layer that covers the whole band there is never seen: the band starts
@@ -275,7 +298,9 @@ bool RowCompositor::compose(QImage &image, const QRect &clip, const std::vector<
         }
         for (std::size_t i = next; i < across.size(); ++i) {
             const Cut &cut = *across[i];
-            const Step::Kind kind = cut.pixels == nullptr ? Step::FillOver : cut.opaque ? Step::Copy : Step::Blend;
+            const Step::Kind kind = cut.pixels != nullptr ? (cut.opaque ? Step::Copy : Step::Blend)
+                                    : cut.opaque          ? Step::Fill
+                                                          : Step::FillOver;
             step(cut, cut.target.left(), cut.target.right() + 1, kind);
         }
         for (int y = top; y < bottom; ++y) {
@@ -285,7 +310,10 @@ bool RowCompositor::compose(QImage &image, const QRect &clip, const std::vector<
                 quint32 *at = row + each.x;
                 switch (each.kind) {
                 case Step::Copy:
-                    std::memcpy(at, each.pixels + down * each.stride, std::size_t(each.count) * 4);
+                    copy(at, each.pixels + down * each.stride, each.count);
+                    break;
+                case Step::Fill:
+                    fill(at, each.colour, each.count);
                     break;
                 case Step::Blend:
                     blend(at, each.pixels + down * each.stride, each.count);
