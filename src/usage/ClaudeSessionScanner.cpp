@@ -433,3 +433,5 @@ QCoro::Task<bool> ClaudeSessionScanner::upload(std::shared_ptr<const std::vector
 }
 
 } // namespace tarnwick
+
+#include "moc_ClaudeSessionScanner.cpp"
