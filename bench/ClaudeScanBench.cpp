@@ -139,7 +139,7 @@ AfterPass finishLikeTheScanner(ClaudeSessionScan::Result &result, ClaudeScannerC
     AfterPass after;
     QElapsedTimer timer;
     timer.start();
-    result.encoded = ClaudeSessionScanner::deduplicatedBySession(std::move(result.encoded));
+    result.encoded = ClaudeSessionScan::deduplicatedBySession(std::move(result.encoded));
     after.recordCount = result.encoded.size();
     after.records = seconds(timer);
 

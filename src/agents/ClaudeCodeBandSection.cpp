@@ -216,3 +216,5 @@ void ClaudeCodeBandSection::copyReloadCommand() {
 }
 
 } // namespace tarnwick
+
+#include "moc_ClaudeCodeBandSection.cpp"

@@ -98,3 +98,5 @@ QCoro::Task<void> ClaudeCodeGuideState::apply(SetupGuide *guide) {
 }
 
 } // namespace tarnwick
+
+#include "moc_ClaudeCodeGuideState.cpp"

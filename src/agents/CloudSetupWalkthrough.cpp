@@ -154,3 +154,5 @@ void CloudSetupWalkthrough::copy(const QString &text, const QString &tag, bool s
 }
 
 } // namespace tarnwick
+
+#include "moc_CloudSetupWalkthrough.cpp"

@@ -186,3 +186,5 @@ QCoro::Task<void> ConfigWatcher::consider(QString key, std::uint64_t generation)
 }
 
 } // namespace tarnwick
+
+#include "moc_ConfigWatcher.cpp"

@@ -208,3 +208,5 @@ void DebugLogView::revealLogFile() {
 }
 
 } // namespace tarnwick
+
+#include "moc_DebugLogView.cpp"

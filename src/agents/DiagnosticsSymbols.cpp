@@ -47,3 +47,5 @@ QString DiagnosticsSymbols::markPath(const QString &name) {
 }
 
 } // namespace tarnwick
+
+#include "moc_DiagnosticsSymbols.cpp"

@@ -393,3 +393,5 @@ QCoro::Task<void> DiagnosticsView::rescan() {
 }
 
 } // namespace tarnwick
+
+#include "moc_DiagnosticsView.cpp"

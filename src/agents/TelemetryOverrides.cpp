@@ -307,3 +307,5 @@ EndpointAndKey TelemetryOverrides::codexEndpointAndKey() const {
 }
 
 } // namespace tarnwick
+
+#include "moc_TelemetryOverrides.cpp"

@@ -269,3 +269,5 @@ void ToolPluginsSection::openHost(Tool tool) {
 }
 
 } // namespace tarnwick
+
+#include "moc_ToolPluginsSection.cpp"

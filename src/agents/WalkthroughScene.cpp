@@ -89,3 +89,5 @@ void WalkthroughScene::update() {
 }
 
 } // namespace tarnwick
+
+#include "moc_WalkthroughScene.cpp"

@@ -458,3 +458,5 @@ QCoro::Task<std::optional<QString>> AppDelegate::freshIDToken() {
 }
 
 } // namespace tarnwick
+
+#include "moc_AppDelegate.cpp"

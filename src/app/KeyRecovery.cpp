@@ -557,3 +557,5 @@ QCoro::Task<std::optional<QString>> KeyRecovery::keysFix(QPointer<KeyRecovery> s
 }
 
 } // namespace tarnwick
+
+#include "moc_KeyRecovery.cpp"

@@ -363,3 +363,5 @@ void MonitoringHandlers::didFailToRegisterForRemoteNotifications(const QString &
 }
 
 } // namespace tarnwick
+
+#include "moc_MonitoringHandlers.cpp"

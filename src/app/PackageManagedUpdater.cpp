@@ -50,3 +50,5 @@ void PackageManagedUpdater::reportCheck() {
 }
 
 } // namespace tarnwick
+
+#include "moc_PackageManagedUpdater.cpp"

@@ -104,3 +104,5 @@ QCoro::Task<bool> QuickConfirmationPrompt::ask(Request request) {
 }
 
 } // namespace tarnwick
+
+#include "moc_QuickConfirmationPrompt.cpp"

@@ -103,3 +103,5 @@ bool SetupWindow::isVisible() const {
 }
 
 } // namespace tarnwick
+
+#include "moc_SetupWindow.cpp"

@@ -322,3 +322,5 @@ void SingleInstance::onReadable(QLocalSocket *socket) {
 }
 
 } // namespace tarnwick
+
+#include "moc_SingleInstance.cpp"

@@ -364,3 +364,5 @@ QCoro::Task<void> SourceOperations::putKeyInPlace(QString type, QString key) {
 }
 
 } // namespace tarnwick
+
+#include "moc_SourceOperations.cpp"

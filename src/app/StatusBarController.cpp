@@ -502,3 +502,5 @@ void StatusBarController::handle(const PopoverAction &action) {
 }
 
 } // namespace tarnwick
+
+#include "moc_StatusBarController.cpp"

@@ -79,3 +79,5 @@ void TrayIcon::draw() {
 }
 
 } // namespace tarnwick
+
+#include "moc_TrayIcon.cpp"

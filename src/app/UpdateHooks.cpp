@@ -218,3 +218,5 @@ void UpdateHooks::updaterWillFinishUpdateSession() {
 }
 
 } // namespace tarnwick
+
+#include "moc_UpdateHooks.cpp"

@@ -95,3 +95,5 @@ UpdateInstallGate::Action UpdateInstallGate::takePendingInstall() {
 }
 
 } // namespace tarnwick
+
+#include "moc_UpdateInstallGate.cpp"

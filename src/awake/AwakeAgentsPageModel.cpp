@@ -129,3 +129,5 @@ QVariantMap AwakeAgentsPageModel::texts() {
 }
 
 } // namespace tarnwick
+
+#include "moc_AwakeAgentsPageModel.cpp"

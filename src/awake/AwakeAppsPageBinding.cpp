@@ -53,3 +53,5 @@ void AwakeAppsPageBinding::setValue(const QVariant &value) {
 }
 
 } // namespace tarnwick
+
+#include "moc_AwakeAppsPageBinding.cpp"

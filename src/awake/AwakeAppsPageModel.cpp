@@ -71,3 +71,5 @@ QVariantMap AwakeAppsPageModel::texts() {
 }
 
 } // namespace tarnwick
+
+#include "moc_AwakeAppsPageModel.cpp"

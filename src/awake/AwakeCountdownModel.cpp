@@ -38,3 +38,5 @@ double AwakeCountdownModel::fill(double width) const {
 }
 
 } // namespace tarnwick
+
+#include "moc_AwakeCountdownModel.cpp"

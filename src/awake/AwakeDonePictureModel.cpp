@@ -125,3 +125,5 @@ double AwakeDonePictureModel::timelineHeight() {
 }
 
 } // namespace tarnwick
+
+#include "moc_AwakeDonePictureModel.cpp"

@@ -425,3 +425,5 @@ std::optional<QList<AwakeLogEntry>> AwakeEngine::decodeLog(const QByteArray &byt
 }
 
 } // namespace tarnwick
+
+#include "moc_AwakeEngine.cpp"

@@ -43,3 +43,5 @@ void AwakeGuideState::apply(SetupGuide &guide) {
 }
 
 } // namespace tarnwick
+
+#include "moc_AwakeGuideState.cpp"

@@ -160,3 +160,5 @@ void AwakeLidPageModel::ask(const DiskQuestion &question) {
 }
 
 } // namespace tarnwick
+
+#include "moc_AwakeLidPageModel.cpp"

@@ -103,3 +103,5 @@ QVariantMap AwakeLimitsPageModel::texts() {
 }
 
 } // namespace tarnwick
+
+#include "moc_AwakeLimitsPageModel.cpp"

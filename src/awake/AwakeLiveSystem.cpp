@@ -265,3 +265,5 @@ int AwakeLiveSystem::compareNames(const QString &a, const QString &b) {
 }
 
 } // namespace tarnwick
+
+#include "moc_AwakeLiveSystem.cpp"

@@ -187,3 +187,5 @@ QVariantMap AwakeLogPageModel::texts() {
 }
 
 } // namespace tarnwick
+
+#include "moc_AwakeLogPageModel.cpp"

@@ -83,3 +83,5 @@ void AwakeMenuModel::choose(int index) {
 }
 
 } // namespace tarnwick
+
+#include "moc_AwakeMenuModel.cpp"

@@ -101,3 +101,5 @@ bool AwakeModel::canCloseLid() const {
 }
 
 } // namespace tarnwick
+
+#include "moc_AwakeModel.cpp"

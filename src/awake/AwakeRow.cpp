@@ -73,3 +73,5 @@ void AwakeRow::recomputeLauncherRow() {
 }
 
 } // namespace tarnwick
+
+#include "moc_AwakeRow.cpp"

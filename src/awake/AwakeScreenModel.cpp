@@ -71,3 +71,5 @@ void AwakeScreenModel::setQuietMinutes(int minutes) {
 }
 
 } // namespace tarnwick
+
+#include "moc_AwakeScreenModel.cpp"

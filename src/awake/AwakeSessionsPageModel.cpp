@@ -181,3 +181,5 @@ void AwakeSessionsPageModel::toggleSkip(const QString &sessionID, bool ignoredSh
 }
 
 } // namespace tarnwick
+
+#include "moc_AwakeSessionsPageModel.cpp"

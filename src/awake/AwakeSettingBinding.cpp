@@ -160,3 +160,5 @@ QStringList AwakeSettingBinding::fields() {
 }
 
 } // namespace tarnwick
+
+#include "moc_AwakeSettingBinding.cpp"

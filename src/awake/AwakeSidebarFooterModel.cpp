@@ -59,3 +59,5 @@ QColor AwakeSidebarFooterModel::fillColor() const {
 }
 
 } // namespace tarnwick
+
+#include "moc_AwakeSidebarFooterModel.cpp"

@@ -65,3 +65,5 @@ std::vector<ShellPageEntry> AwakeSidebarPagesModel::entries() const {
 }
 
 } // namespace tarnwick
+
+#include "moc_AwakeSidebarPagesModel.cpp"

@@ -19,3 +19,5 @@ QString AwakeStyle::artFolder() {
 }
 
 } // namespace tarnwick
+
+#include "moc_AwakeStyle.cpp"

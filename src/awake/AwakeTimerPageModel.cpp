@@ -119,3 +119,5 @@ void AwakeTimerPageModel::choose(int index) {
 }
 
 } // namespace tarnwick
+
+#include "moc_AwakeTimerPageModel.cpp"

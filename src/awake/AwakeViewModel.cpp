@@ -236,3 +236,5 @@ int AwakeViewModel::chipRun(const QVariantList &widths, double available) {
 }
 
 } // namespace tarnwick
+
+#include "moc_AwakeViewModel.cpp"

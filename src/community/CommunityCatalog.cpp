@@ -189,3 +189,5 @@ QCoro::Task<void> CommunityCatalog::refresh(std::chrono::seconds minimumInterval
 }
 
 } // namespace tarnwick
+
+#include "moc_CommunityCatalog.cpp"

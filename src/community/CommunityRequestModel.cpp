@@ -128,3 +128,5 @@ QString CommunityRequestModel::failureText(const std::exception_ptr &error) {
 }
 
 } // namespace tarnwick
+
+#include "moc_CommunityRequestModel.cpp"

@@ -227,3 +227,5 @@ std::optional<AgentSubmission> CommunitySubmissions::submission(const QString &a
 }
 
 } // namespace tarnwick
+
+#include "moc_CommunitySubmissions.cpp"

@@ -299,3 +299,5 @@ void CommunitySubmitModel::close() {
 }
 
 } // namespace tarnwick
+
+#include "moc_CommunitySubmitModel.cpp"

@@ -179,3 +179,5 @@ void CommunityUpdateModel::close() {
 }
 
 } // namespace tarnwick
+
+#include "moc_CommunityUpdateModel.cpp"

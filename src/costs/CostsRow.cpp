@@ -98,3 +98,5 @@ void CostsRow::setAWSNote(std::optional<AWSPageNote> note) {
 }
 
 } // namespace tarnwick
+
+#include "moc_CostsRow.cpp"

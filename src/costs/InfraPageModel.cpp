@@ -99,3 +99,5 @@ QVariant InfraPageModel::noteValue() const {
 }
 
 } // namespace tarnwick
+
+#include "moc_InfraPageModel.cpp"

@@ -13,3 +13,5 @@ BoardPaletteObject *BoardPaletteObject::create(QQmlEngine *, QJSEngine *) {
 }
 
 } // namespace tarnwick
+
+#include "moc_BoardPalette.cpp"

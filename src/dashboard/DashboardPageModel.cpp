@@ -315,3 +315,5 @@ void DashboardPageModel::openWeb(const QString &path) {
 }
 
 } // namespace tarnwick
+
+#include "moc_DashboardPageModel.cpp"

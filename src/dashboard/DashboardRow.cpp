@@ -49,3 +49,5 @@ void DashboardRow::setService(DashboardService *service) {
 }
 
 } // namespace tarnwick
+
+#include "moc_DashboardRow.cpp"

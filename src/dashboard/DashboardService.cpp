@@ -496,3 +496,5 @@ QCoro::Task<void> DashboardService::send(QByteArray method, QString path, QMap<Q
 }
 
 } // namespace tarnwick
+
+#include "moc_DashboardService.cpp"

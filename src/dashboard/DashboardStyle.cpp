@@ -126,3 +126,5 @@ QString DashboardStyle::starPath(double width, double height) {
 }
 
 } // namespace tarnwick
+
+#include "moc_DashboardStyle.cpp"

@@ -92,3 +92,5 @@ void DashboardWeekArtModel::setHovered(std::optional<int> hovered) {
 }
 
 } // namespace tarnwick
+
+#include "moc_DashboardWeekArtModel.cpp"

@@ -347,3 +347,5 @@ bool SwipeTracker::eventFilter(QObject *watched, QEvent *event) {
 }
 
 } // namespace tarnwick
+
+#include "moc_DepartureBoardModel.cpp"

@@ -53,3 +53,5 @@ void InboxPopoverCard::openThread(const QString &threadId) {
 }
 
 } // namespace tarnwick
+
+#include "moc_InboxPopoverCard.cpp"

@@ -47,3 +47,5 @@ void InboxRow::countsChanged(bool notificationsCleared, bool messagesCleared) {
 }
 
 } // namespace tarnwick
+
+#include "moc_InboxRow.cpp"

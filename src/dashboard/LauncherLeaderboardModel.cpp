@@ -269,3 +269,5 @@ void LauncherLeaderboardModel::closeStrip() {
 }
 
 } // namespace tarnwick
+
+#include "moc_LauncherLeaderboardModel.cpp"

@@ -263,3 +263,5 @@ void LeaderboardPageModel::openWeb(const QString &path) {
 }
 
 } // namespace tarnwick
+
+#include "moc_LeaderboardPageModel.cpp"

@@ -119,3 +119,5 @@ DictationGuideState::Access ControllerGuideDictation::access(platform::Preferenc
 }
 
 } // namespace tarnwick
+
+#include "moc_ControllerGuideDictation.cpp"

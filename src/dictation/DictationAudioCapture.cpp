@@ -368,3 +368,5 @@ std::unique_ptr<DictationCaptureSource> makeQtCaptureSource() {
 } // namespace tarnwick
 
 #include "DictationAudioCapture.moc"
+
+#include "moc_DictationAudioCapture.cpp"

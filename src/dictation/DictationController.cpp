@@ -885,3 +885,5 @@ std::optional<QString> DictationController::availabilityText(const std::optional
 }
 
 } // namespace tarnwick
+
+#include "moc_DictationController.cpp"

@@ -59,3 +59,5 @@ void DictationGuideState::apply(SetupGuide &guide) {
 }
 
 } // namespace tarnwick
+
+#include "moc_DictationGuideState.cpp"

@@ -268,3 +268,5 @@ std::optional<QPoint> DictationHUD::position(QPoint cursor, const QList<ScreenAr
 }
 
 } // namespace tarnwick
+
+#include "moc_DictationHUD.cpp"

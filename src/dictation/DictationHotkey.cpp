@@ -367,3 +367,5 @@ void DictationHotkey::rearmAfterWake() {
 }
 
 } // namespace tarnwick
+
+#include "moc_DictationHotkey.cpp"

@@ -261,3 +261,5 @@ void DictationScreenModel::chooseLanguage(const QString &identifier) {
 }
 
 } // namespace tarnwick
+
+#include "moc_DictationScreenModel.cpp"

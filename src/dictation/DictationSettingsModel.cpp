@@ -509,3 +509,5 @@ bool DictationSettingsModel::handleKey(const QKeyEvent &event) {
 }
 
 } // namespace tarnwick
+
+#include "moc_DictationSettingsModel.cpp"

@@ -413,3 +413,5 @@ QCoro::Task<void> DictationSpeechEngine::cancel() {
 }
 
 } // namespace tarnwick
+
+#include "moc_DictationSpeechEngine.cpp"

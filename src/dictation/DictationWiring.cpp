@@ -59,3 +59,5 @@ void DictationWiring::start() {
 }
 
 } // namespace tarnwick
+
+#include "moc_DictationWiring.cpp"

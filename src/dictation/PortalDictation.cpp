@@ -357,3 +357,5 @@ QCoro::Task<PasteOutcome> PortalDictation::typeWhole(QString text, QPointer<plat
 }
 
 } // namespace tarnwick
+
+#include "moc_PortalDictation.cpp"

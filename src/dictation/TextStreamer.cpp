@@ -476,3 +476,5 @@ QCoro::Task<PasteOutcome> TextStreamer::paste(QString text, Pasteboard *pasteboa
 }
 
 } // namespace tarnwick
+
+#include "moc_TextStreamer.cpp"

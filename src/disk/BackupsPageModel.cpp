@@ -247,3 +247,5 @@ void BackupsPageModel::setAutoSkip(bool on) {
 }
 
 } // namespace tarnwick
+
+#include "moc_BackupsPageModel.cpp"

@@ -91,3 +91,5 @@ void DiskAlert::logLine(bool failure, const QString &line) {
 }
 
 } // namespace tarnwick
+
+#include "moc_DiskAlert.cpp"

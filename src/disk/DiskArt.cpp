@@ -161,3 +161,5 @@ QString DiskArtwork::source(const QString &baseName, const QColor &colour) const
 }
 
 } // namespace tarnwick
+
+#include "moc_DiskArt.cpp"

@@ -369,3 +369,5 @@ void DiskAutomationPageModel::setAlertEnabled(bool on) {
 }
 
 } // namespace tarnwick
+
+#include "moc_DiskAutomationPageModel.cpp"

@@ -74,3 +74,5 @@ void DiskQuestionHost::dismiss() {
 }
 
 } // namespace tarnwick
+
+#include "moc_DiskDialogModel.cpp"

@@ -65,3 +65,5 @@ void DiskHistoryPageModel::showInFileManager() {
 }
 
 } // namespace tarnwick
+
+#include "moc_DiskHistoryPageModel.cpp"

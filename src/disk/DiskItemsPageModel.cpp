@@ -408,3 +408,5 @@ void DiskItemsPageModel::setHidingUnder50(bool on) {
 }
 
 } // namespace tarnwick
+
+#include "moc_DiskItemsPageModel.cpp"

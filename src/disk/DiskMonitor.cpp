@@ -536,3 +536,5 @@ void DiskMonitor::setStatusLine(std::optional<QString> line) {
 }
 
 } // namespace tarnwick
+
+#include "moc_DiskMonitor.cpp"

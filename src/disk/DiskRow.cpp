@@ -69,3 +69,5 @@ void DiskRow::recomputeLauncherRow() {
 }
 
 } // namespace tarnwick
+
+#include "moc_DiskRow.cpp"

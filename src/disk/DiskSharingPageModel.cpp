@@ -198,3 +198,5 @@ void DiskSharingPageModel::setSharing(const QString &root, bool on) {
 }
 
 } // namespace tarnwick
+
+#include "moc_DiskSharingPageModel.cpp"

@@ -74,3 +74,5 @@ void DiskSidebarFooterModel::checkAgain() {
 }
 
 } // namespace tarnwick
+
+#include "moc_DiskSidebarFooterModel.cpp"

@@ -89,3 +89,5 @@ void DiskSidebarPagesModel::chooseIn(const std::vector<ShellPageEntry> &list, in
 }
 
 } // namespace tarnwick
+
+#include "moc_DiskSidebarPagesModel.cpp"

@@ -30,3 +30,5 @@ QString DiskStyle::chipFillColour(int tone) {
 }
 
 } // namespace tarnwick
+
+#include "moc_DiskStyle.cpp"

@@ -509,3 +509,5 @@ QVariantMap DiskViewModel::texts() {
 }
 
 } // namespace tarnwick
+
+#include "moc_DiskViewModel.cpp"

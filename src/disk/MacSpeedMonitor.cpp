@@ -623,3 +623,5 @@ QList<std::pair<QString, bool>> MacSpeedMonitor::applyExclusions(const QList<Bac
 }
 
 } // namespace tarnwick
+
+#include "moc_MacSpeedMonitor.cpp"

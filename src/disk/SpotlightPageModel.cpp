@@ -274,3 +274,5 @@ void SpotlightPageModel::dismissWalkthrough() {
 }
 
 } // namespace tarnwick
+
+#include "moc_SpotlightPageModel.cpp"

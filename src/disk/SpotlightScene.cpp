@@ -36,3 +36,5 @@ QPointF SpotlightScene::pointer(int step, double progress) {
 }
 
 } // namespace tarnwick
+
+#include "moc_SpotlightScene.cpp"

@@ -94,3 +94,5 @@ void SpotlightWalkthroughModel::help() {
 }
 
 } // namespace tarnwick
+
+#include "moc_SpotlightWalkthroughModel.cpp"

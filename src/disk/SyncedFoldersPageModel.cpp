@@ -149,3 +149,5 @@ void SyncedFoldersPageModel::reveal(const QString &path) {
 }
 
 } // namespace tarnwick
+
+#include "moc_SyncedFoldersPageModel.cpp"

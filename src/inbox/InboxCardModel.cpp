@@ -135,3 +135,5 @@ void InboxCardModel::setInputs(std::vector<InboxItem> items, qint64 total, QDate
 }
 
 } // namespace tarnwick
+
+#include "moc_InboxCardModel.cpp"

@@ -164,3 +164,5 @@ QCoro::Task<std::vector<InboxItem>> InboxService::fetchThreads(qint64 messages, 
 }
 
 } // namespace tarnwick
+
+#include "moc_InboxService.cpp"

@@ -217,3 +217,5 @@ QCoro::Task<void> PushRegistration::send(APNsDeviceRequest request, QString apiK
 }
 
 } // namespace tarnwick
+
+#include "moc_PushRegistration.cpp"

@@ -277,3 +277,5 @@ QTimeZone TownInviteNotifier::zone() const {
 }
 
 } // namespace tarnwick
+
+#include "moc_TownInviteNotifier.cpp"

@@ -632,3 +632,5 @@ int FileWatcher::watchCount() const {
 }
 
 } // namespace tarnwick::platform
+
+#include "moc_FileWatcher.cpp"

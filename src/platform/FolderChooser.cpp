@@ -147,3 +147,5 @@ void FolderChooser::finish(const QStringList &folders) {
 }
 
 } // namespace tarnwick::platform
+
+#include "moc_FolderChooser.cpp"

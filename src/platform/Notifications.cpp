@@ -348,3 +348,5 @@ void Notifications::handleNotificationClosed(const QDBusMessage &message) {
 }
 
 } // namespace tarnwick::platform
+
+#include "moc_Notifications.cpp"

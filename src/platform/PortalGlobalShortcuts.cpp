@@ -174,3 +174,5 @@ void PortalGlobalShortcuts::portalDeactivated(const QDBusMessage &message) {
 }
 
 } // namespace tarnwick::platform
+
+#include "moc_PortalGlobalShortcuts.cpp"

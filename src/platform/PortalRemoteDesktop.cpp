@@ -171,3 +171,5 @@ void PortalRemoteDesktop::sessionClosed() {
 }
 
 } // namespace tarnwick::platform
+
+#include "moc_PortalRemoteDesktop.cpp"

@@ -157,3 +157,5 @@ void PowerState::finishOne() {
 }
 
 } // namespace tarnwick::platform
+
+#include "moc_PowerState.cpp"

@@ -633,3 +633,5 @@ QString Preferences::lastWriteError() const {
 }
 
 } // namespace tarnwick::platform
+
+#include "moc_Preferences.cpp"

@@ -376,3 +376,5 @@ QCoro::Task<ProcessResult> ProcessRunner::run(ProcessRequest request) {
 } // namespace tarnwick::platform
 
 #include "ProcessRunner.moc"
+
+#include "moc_ProcessRunner.cpp"

@@ -165,3 +165,5 @@ QList<SessionInhibitors::Inhibitor> SessionInhibitors::keepingAwake(const QList<
 }
 
 } // namespace tarnwick::platform
+
+#include "moc_SessionInhibitors.cpp"

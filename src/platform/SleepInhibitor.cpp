@@ -159,3 +159,5 @@ void SleepInhibitor::releasePortal() {
 }
 
 } // namespace tarnwick::platform
+
+#include "moc_SleepInhibitor.cpp"

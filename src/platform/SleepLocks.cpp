@@ -53,3 +53,5 @@ QList<SleepLocks::Lock> SleepLocks::blockingSleep(const QList<Lock> &locks, uint
 }
 
 } // namespace tarnwick::platform
+
+#include "moc_SleepLocks.cpp"

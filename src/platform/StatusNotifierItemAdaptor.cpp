@@ -140,3 +140,5 @@ const QDBusArgument &operator>>(const QDBusArgument &argument, StatusNotifierIte
 }
 
 } // namespace tarnwick::platform
+
+#include "moc_StatusNotifierItemAdaptor.cpp"

@@ -129,3 +129,5 @@ void StatusNotifierTrayItem::toolTipChanged() {
 }
 
 } // namespace tarnwick::platform
+
+#include "moc_StatusNotifierTrayItem.cpp"

@@ -79,3 +79,5 @@ QPoint SystemTrayItem::activationPoint() const {
 }
 
 } // namespace tarnwick::platform
+
+#include "moc_SystemTrayItem.cpp"

@@ -176,3 +176,5 @@ QCoro::Task<std::optional<QString>> ToolFinder::find(ToolSearch search) {
 }
 
 } // namespace tarnwick::platform
+
+#include "moc_ToolFinder.cpp"

@@ -73,3 +73,5 @@ TrayItem::ToolTip TrayItem::effectiveToolTip() const {
 }
 
 } // namespace tarnwick::platform
+
+#include "moc_TrayItem.cpp"

@@ -62,3 +62,5 @@ void UnixSignalWatcher::readPending() {
 }
 
 } // namespace tarnwick::platform
+
+#include "moc_UnixSignalWatcher.cpp"

@@ -762,3 +762,5 @@ bool X11Keyboard::keyboardGrabbedByOther() {
 }
 
 } // namespace tarnwick::platform
+
+#include "moc_X11Keyboard.cpp"

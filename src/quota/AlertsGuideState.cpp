@@ -93,3 +93,5 @@ QCoro::Task<void> AlertsGuideState::apply(SetupGuide *guide) {
 }
 
 } // namespace tarnwick
+
+#include "moc_AlertsGuideState.cpp"

@@ -187,3 +187,5 @@ QCoro::Task<AnthropicUsageResponse> AnthropicAPIClient::fetchUsage(QString acces
 }
 
 } // namespace tarnwick
+
+#include "moc_AnthropicAPIClient.cpp"

@@ -340,3 +340,5 @@ void AnthropicQuotaService::noteSource(const QString &note) {
 }
 
 } // namespace tarnwick
+
+#include "moc_AnthropicQuotaService.cpp"

@@ -374,3 +374,5 @@ void ClaudeCredentialService::removeTemporaryLog(const QString &path) {
 }
 
 } // namespace tarnwick
+
+#include "moc_ClaudeCredentialService.cpp"

@@ -162,3 +162,5 @@ void ClaudeSignIn::openTerminalLogin(const std::optional<QString> &claudePath) {
 }
 
 } // namespace tarnwick
+
+#include "moc_ClaudeSignIn.cpp"

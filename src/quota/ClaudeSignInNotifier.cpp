@@ -388,3 +388,5 @@ bool ClaudeSignInNotifier::handleResponse(const PaceNotifier::Response &response
 }
 
 } // namespace tarnwick
+
+#include "moc_ClaudeSignInNotifier.cpp"

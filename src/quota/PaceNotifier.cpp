@@ -275,3 +275,5 @@ void PaceNotifier::received(const QString &identifier, const QString &actionIden
 }
 
 } // namespace tarnwick
+
+#include "moc_PaceNotifier.cpp"

@@ -540,3 +540,5 @@ void PollingService::popoverOpened(QDateTime now) {
 }
 
 } // namespace tarnwick
+
+#include "moc_PollingService.cpp"

@@ -13,3 +13,5 @@ QuotaRow::QuotaRow(StatusBarController &bar)
 }
 
 } // namespace tarnwick
+
+#include "moc_QuotaRow.cpp"

@@ -236,3 +236,5 @@ void LiveScreensaver::updateTimer() {
 }
 
 } // namespace tarnwick
+
+#include "moc_LiveScreensaver.cpp"

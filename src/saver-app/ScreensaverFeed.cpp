@@ -91,3 +91,5 @@ void ScreensaverFeed::signedOut() {
 }
 
 } // namespace tarnwick
+
+#include "moc_ScreensaverFeed.cpp"

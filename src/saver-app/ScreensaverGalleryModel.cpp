@@ -215,3 +215,5 @@ void ScreensaverGalleryModel::setSpritesAvailable(std::optional<bool> available)
 }
 
 } // namespace tarnwick
+
+#include "moc_ScreensaverGalleryModel.cpp"

@@ -48,3 +48,5 @@ void ScreensaverGuideState::apply(SetupGuide &guide) {
 }
 
 } // namespace tarnwick
+
+#include "moc_ScreensaverGuideState.cpp"

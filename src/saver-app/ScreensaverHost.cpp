@@ -100,3 +100,5 @@ qint64 ScreensaverHost::processId() const {
 }
 
 } // namespace tarnwick
+
+#include "moc_ScreensaverHost.cpp"

@@ -8,3 +8,5 @@ ScreensaverHostNotifier::ScreensaverHostNotifier(QObject *parent)
 ScreensaverHostNotifier::~ScreensaverHostNotifier() = default;
 
 } // namespace tarnwick
+
+#include "moc_ScreensaverHostNotifier.cpp"

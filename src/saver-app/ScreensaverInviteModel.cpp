@@ -96,3 +96,5 @@ void ScreensaverInviteModel::dismiss() {
 }
 
 } // namespace tarnwick
+
+#include "moc_ScreensaverInviteModel.cpp"

@@ -179,3 +179,5 @@ ScreensaverSnapshot::Leaderboard ScreensaverLeaderboard::decode(const QByteArray
 }
 
 } // namespace tarnwick
+
+#include "moc_ScreensaverLeaderboard.cpp"

@@ -76,3 +76,5 @@ void ScreensaverScreenModel::choose(const QString &raw) {
 }
 
 } // namespace tarnwick
+
+#include "moc_ScreensaverScreenModel.cpp"

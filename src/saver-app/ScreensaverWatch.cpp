@@ -215,3 +215,5 @@ void ScreensaverWatch::childEnded() {
 }
 
 } // namespace tarnwick
+
+#include "moc_ScreensaverWatch.cpp"

@@ -234,3 +234,5 @@ void SettingsScreensaverPage::showPicker() {
 }
 
 } // namespace tarnwick
+
+#include "moc_SettingsScreensaverPage.cpp"

@@ -422,3 +422,5 @@ std::optional<QString> APIClient::defaultScreensaverHeader() {
 }
 
 } // namespace tarnwick
+
+#include "moc_APIClient.cpp"

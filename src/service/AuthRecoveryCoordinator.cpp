@@ -312,3 +312,5 @@ QCoro::Task<RecoveryOutcome> AuthRecoveryCoordinator::run(std::shared_ptr<State>
 }
 
 } // namespace tarnwick
+
+#include "moc_AuthRecoveryCoordinator.cpp"

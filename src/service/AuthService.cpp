@@ -400,3 +400,5 @@ AuthService::mintWithRetries(std::function<QCoro::Task<CreateAPIKeyResponse>()> 
 }
 
 } // namespace tarnwick
+
+#include "moc_AuthService.cpp"

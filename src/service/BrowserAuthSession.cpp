@@ -107,3 +107,5 @@ bool BrowserAuthSession::deliverCallback(const QUrl &url) {
 } // namespace tarnwick
 
 #include "BrowserAuthSession.moc"
+
+#include "moc_BrowserAuthSession.cpp"

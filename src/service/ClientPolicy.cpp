@@ -99,3 +99,5 @@ void to_json(nlohmann::json &json, const ClientPolicy &policy) {
 }
 
 } // namespace tarnwick
+
+#include "moc_ClientPolicy.cpp"

@@ -43,3 +43,5 @@ std::optional<ClientPolicy> ClientPolicyService::loadPersisted(const platform::P
 }
 
 } // namespace tarnwick
+
+#include "moc_ClientPolicyService.cpp"

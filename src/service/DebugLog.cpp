@@ -214,3 +214,5 @@ QString DebugLog::prettyNameFromOsRelease(const QByteArray &contents) {
 }
 
 } // namespace tarnwick
+
+#include "moc_DebugLog.cpp"

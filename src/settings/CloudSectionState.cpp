@@ -366,3 +366,5 @@ QCoro::Task<void> CloudSectionState::sleep(std::chrono::milliseconds duration) {
 }
 
 } // namespace tarnwick
+
+#include "moc_CloudSectionState.cpp"

@@ -62,3 +62,5 @@ void NotificationSettingsOpener::start() {
 }
 
 } // namespace tarnwick
+
+#include "moc_NotificationSettingsOpener.cpp"

@@ -109,3 +109,5 @@ void SettingsAboutPage::quit() {
 }
 
 } // namespace tarnwick
+
+#include "moc_SettingsAboutPage.cpp"

@@ -106,3 +106,5 @@ void SettingsAccountPage::signOut() {
 }
 
 } // namespace tarnwick
+
+#include "moc_SettingsAccountPage.cpp"

@@ -254,3 +254,5 @@ QCoro::Task<void> SettingsPageState::refreshNotificationPermission() {
 }
 
 } // namespace tarnwick
+
+#include "moc_SettingsPageState.cpp"

@@ -20,3 +20,5 @@ void SettingsRouter::showTab(const QString &key) {
 }
 
 } // namespace tarnwick
+
+#include "moc_SettingsRouter.cpp"

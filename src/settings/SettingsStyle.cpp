@@ -144,3 +144,5 @@ QString SettingsStyle::toolInitials(const QString &name) {
 }
 
 } // namespace tarnwick
+
+#include "moc_SettingsStyle.cpp"

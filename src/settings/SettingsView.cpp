@@ -597,3 +597,5 @@ QUrl SettingsView::debugLogPageUrl() const {
 }
 
 } // namespace tarnwick
+
+#include "moc_SettingsView.cpp"

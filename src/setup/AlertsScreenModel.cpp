@@ -103,3 +103,5 @@ void AlertsScreenModel::openNotificationSettings() {
 }
 
 } // namespace tarnwick
+
+#include "moc_AlertsScreenModel.cpp"

@@ -114,3 +114,5 @@ void ClaudeCodeScreenModel::load() {
 }
 
 } // namespace tarnwick
+
+#include "moc_ClaudeCodeScreenModel.cpp"

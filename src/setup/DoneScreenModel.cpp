@@ -54,3 +54,5 @@ QVariantList DoneScreenModel::rows() const {
 }
 
 } // namespace tarnwick
+
+#include "moc_DoneScreenModel.cpp"

@@ -53,3 +53,5 @@ QVariantMap GuideKitStyle::bandColours() {
 }
 
 } // namespace tarnwick
+
+#include "moc_GuideKit.cpp"

@@ -59,3 +59,5 @@ QString GuideScreenModel::problem() const {
 }
 
 } // namespace tarnwick
+
+#include "moc_GuideScreenModel.cpp"

@@ -420,3 +420,5 @@ QString SetupGuide::joinedNames(const QStringList &names) {
 }
 
 } // namespace tarnwick
+
+#include "moc_SetupGuide.cpp"

@@ -423,3 +423,5 @@ QString SetupWizard::describe(const std::exception_ptr &error) {
 }
 
 } // namespace tarnwick
+
+#include "moc_SetupWizard.cpp"

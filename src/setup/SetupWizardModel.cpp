@@ -286,3 +286,5 @@ void SetupWizardModel::signUp() {
 }
 
 } // namespace tarnwick
+
+#include "moc_SetupWizardModel.cpp"

@@ -64,3 +64,5 @@ void SoundsScreenModel::playSample(const QString &packID) {
 }
 
 } // namespace tarnwick
+
+#include "moc_SoundsScreenModel.cpp"

@@ -70,3 +70,5 @@ void ToolsScreenModel::setTracked(const QString &raw, bool on) {
 }
 
 } // namespace tarnwick
+
+#include "moc_ToolsScreenModel.cpp"

@@ -78,3 +78,5 @@ void SoundPackCoverImage::paint(QPainter *painter) {
 }
 
 } // namespace tarnwick
+
+#include "moc_SoundPackCoverImage.cpp"

@@ -158,3 +158,5 @@ QString SoundPackStyle::sampleLineFor(const QString &packId) {
 }
 
 } // namespace tarnwick
+
+#include "moc_SoundPackStyle.cpp"

@@ -175,3 +175,5 @@ QCoro::Task<void> SoundsGuideState::apply(SetupGuide *guide) {
 }
 
 } // namespace tarnwick
+
+#include "moc_SoundsGuideState.cpp"

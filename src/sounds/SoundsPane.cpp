@@ -960,3 +960,5 @@ void SoundsPane::turnOffOwnMoments() {
 }
 
 } // namespace tarnwick
+
+#include "moc_SoundsPane.cpp"

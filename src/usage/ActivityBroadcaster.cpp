@@ -24,3 +24,5 @@ bool ActivityBroadcaster::broadcast(const ActivityEvent &event) {
 }
 
 } // namespace tarnwick
+
+#include "moc_ActivityBroadcaster.cpp"

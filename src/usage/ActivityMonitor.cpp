@@ -67,3 +67,5 @@ void ActivityMonitor::setSleeping(bool sleeping) {
 }
 
 } // namespace tarnwick
+
+#include "moc_ActivityMonitor.cpp"

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace tarnwick {
 
@@ -134,6 +135,22 @@ std::vector<std::optional<std::vector<Entry>>> listFolders(const QString &parent
     onHelperThreads(folders.size(), folders.size() < listedTogetherFrom ? 1 : std::min(threads, maxListingThreads),
                     [&](std::size_t at) { listings[at] = listFolder(parent + QLatin1Char('/') + folders[at]->name); });
     return listings;
+}
+
+template <typename Record> std::vector<Record> lastRecordOfEachSession(std::vector<Record> records) {
+    std::vector<Record> kept;
+    kept.reserve(records.size());
+    std::unordered_map<std::string, std::size_t> placeOf;
+    placeOf.reserve(records.size());
+    for (Record &record : records) {
+        const auto [place, isNew] = placeOf.try_emplace(record.sessionId, kept.size());
+        if (isNew) {
+            kept.push_back(std::move(record));
+        } else {
+            kept[place->second] = std::move(record);
+        }
+    }
+    return kept;
 }
 
 } // namespace
@@ -517,6 +534,14 @@ void ClaudeSessionScan::markUploaded(ClaudeScannerCache::Files &files, const std
         if (found != files.end())
             found->second.lastUploadedTokens = log.tokens;
     }
+}
+
+std::vector<SessionImportItem> ClaudeSessionScan::deduplicatedBySession(std::vector<SessionImportItem> records) {
+    return lastRecordOfEachSession(std::move(records));
+}
+
+std::vector<EncodedSession> ClaudeSessionScan::deduplicatedBySession(std::vector<EncodedSession> records) {
+    return lastRecordOfEachSession(std::move(records));
 }
 
 } // namespace tarnwick

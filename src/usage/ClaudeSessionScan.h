@@ -79,6 +79,10 @@ public:
     // After an accepted upload: each sent log's lastUploadedTokens becomes the total its record carried, for
     // the logs `files` still holds.
     static void markUploaded(ClaudeScannerCache::Files &files, const std::vector<SentLog> &sent);
+    // One record per "session_id": the last record given for an id, at the place of the first one (what the
+    // scanner uploads of a pass's records).
+    static std::vector<SessionImportItem> deduplicatedBySession(std::vector<SessionImportItem> records);
+    static std::vector<EncodedSession> deduplicatedBySession(std::vector<EncodedSession> records);
 };
 
 } // namespace tarnwick

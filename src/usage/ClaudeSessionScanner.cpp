@@ -26,7 +26,6 @@
 #include <algorithm>
 #include <cmath>
 #include <span>
-#include <unordered_map>
 #include <utility>
 
 namespace tarnwick {
@@ -177,34 +176,6 @@ bool ClaudeSessionScanner::sendSessionDetails(const platform::Preferences &defau
     return PreferenceKeys::sendSessionDetails.boolean(defaults);
 }
 
-namespace {
-
-template <typename Record> std::vector<Record> lastRecordOfEachSession(std::vector<Record> records) {
-    std::vector<Record> kept;
-    kept.reserve(records.size());
-    std::unordered_map<std::string, std::size_t> placeOf;
-    placeOf.reserve(records.size());
-    for (Record &record : records) {
-        const auto [place, isNew] = placeOf.try_emplace(record.sessionId, kept.size());
-        if (isNew) {
-            kept.push_back(std::move(record));
-        } else {
-            kept[place->second] = std::move(record);
-        }
-    }
-    return kept;
-}
-
-} // namespace
-
-std::vector<SessionImportItem> ClaudeSessionScanner::deduplicatedBySession(std::vector<SessionImportItem> records) {
-    return lastRecordOfEachSession(std::move(records));
-}
-
-std::vector<EncodedSession> ClaudeSessionScanner::deduplicatedBySession(std::vector<EncodedSession> records) {
-    return lastRecordOfEachSession(std::move(records));
-}
-
 std::optional<QString> ClaudeSessionScanner::mainProjectFolder(const QString &folderName, const QString &folderPath,
                                                                const QStringList &entryNames,
                                                                const Worktree::ToolRoots &roots,
@@ -310,7 +281,7 @@ QCoro::Task<void> ClaudeSessionScanner::scan() {
     auto pass = [options = std::move(options), files = std::move(self->cacheStore_.cache().files),
                  worktrees = self->cacheStore_.cache().worktreeProjects]() mutable {
         ClaudeSessionScan::Result result = ClaudeSessionScan::run(options, std::move(files), std::move(worktrees));
-        result.encoded = deduplicatedBySession(std::move(result.encoded));
+        result.encoded = ClaudeSessionScan::deduplicatedBySession(std::move(result.encoded));
         return result;
     };
     self->cacheStore_.cache().files.clear();
@@ -433,3 +404,5 @@ QCoro::Task<bool> ClaudeSessionScanner::upload(std::shared_ptr<const std::vector
 }
 
 } // namespace tarnwick
+
+#include "moc_ClaudeSessionScanner.cpp"

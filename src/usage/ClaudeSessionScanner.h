@@ -113,10 +113,6 @@ public:
     // The "sendSessionDetails" preference: the stored Boolean, true when missing or of another type.
     static bool sendSessionDetails(const platform::Preferences &defaults);
 
-    // One record per "session_id": the last record given for an id, at the place of the first one.
-    static std::vector<SessionImportItem> deduplicatedBySession(std::vector<SessionImportItem> records);
-    static std::vector<EncodedSession> deduplicatedBySession(std::vector<EncodedSession> records);
-
     // The encoded folder name of the main checkout of a project folder that holds another agent tool's
     // worktree, worked out from the working directory of the folder's first log; nothing when the folder
     // lies under no such tool's root or the checkout cannot be found. `entryNames` in listing order.

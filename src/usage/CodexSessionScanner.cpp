@@ -369,3 +369,5 @@ QCoro::Task<void> CodexSessionScanner::postSnapshot(CodexRateLimits limits, QStr
 }
 
 } // namespace tarnwick
+
+#include "moc_CodexSessionScanner.cpp"

@@ -113,3 +113,5 @@ void IngestClient::abortAll() {
 }
 
 } // namespace tarnwick
+
+#include "moc_IngestClient.cpp"

@@ -703,3 +703,5 @@ LiveActivityWatcher::LineFacts LiveActivityWatcher::factsOf(QByteArrayView line)
 }
 
 } // namespace tarnwick
+
+#include "moc_LiveActivityWatcher.cpp"

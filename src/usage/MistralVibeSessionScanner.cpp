@@ -341,3 +341,5 @@ QCoro::Task<void> MistralVibeSessionScanner::resetServer(QString apiKey) {
 }
 
 } // namespace tarnwick
+
+#include "moc_MistralVibeSessionScanner.cpp"

@@ -158,3 +158,5 @@ std::optional<std::chrono::milliseconds> SessionScanCycle::armedInterval() const
 }
 
 } // namespace tarnwick
+
+#include "moc_SessionScanCycle.cpp"

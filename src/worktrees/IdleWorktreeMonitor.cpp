@@ -29,3 +29,5 @@ QCoro::Task<WorktreeMonitoring::Outcome> IdleWorktreeMonitor::remove(std::vector
 }
 
 } // namespace tarnwick
+
+#include "moc_IdleWorktreeMonitor.cpp"

@@ -405,3 +405,5 @@ QCoro::Task<> WorktreeMonitor::setSharing(bool on, WorktreeSnapshot::Repository 
 }
 
 } // namespace tarnwick
+
+#include "moc_WorktreeMonitor.cpp"

@@ -625,3 +625,5 @@ void WorktreesPageModel::allowFolders() {
 }
 
 } // namespace tarnwick
+
+#include "moc_WorktreesPageModel.cpp"

@@ -743,7 +743,7 @@ TEST_F(ClaudeSessionScannerTest, DeduplicationKeepsTheLastRecordAtTheFirstPlace)
         i.inputTokens = input;
         return i;
     };
-    const auto kept = ClaudeSessionScanner::deduplicatedBySession(
+    const auto kept = ClaudeSessionScan::deduplicatedBySession(
         {item("a", 1), item("b", 2), item("a", 3), item("c", 4), item("b", 5)});
     ASSERT_EQ(kept.size(), 3u);
     EXPECT_EQ(kept[0].sessionId, "a");

@@ -31,3 +31,5 @@ void LauncherRowModel::open() {
 }
 
 } // namespace tarnwick
+
+#include "moc_LauncherRowModel.cpp"

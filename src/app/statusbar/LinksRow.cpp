@@ -83,3 +83,5 @@ void LinksRow::openSourceFile(const QUrl &url) {
 }
 
 } // namespace tarnwick
+
+#include "moc_LinksRow.cpp"

@@ -189,3 +189,5 @@ bool PopoverWindow::eventFilter(QObject *watched, QEvent *event) {
 }
 
 } // namespace tarnwick
+
+#include "moc_PopoverWindow.cpp"

@@ -192,3 +192,5 @@ void ActionsMonitor::setRefreshing(bool refreshing) {
 }
 
 } // namespace tarnwick
+
+#include "moc_ActionsMonitor.cpp"

@@ -20,3 +20,5 @@ ActionsWiring::~ActionsWiring() {
 }
 
 } // namespace tarnwick
+
+#include "moc_ActionsWiring.cpp"

@@ -1063,3 +1063,5 @@ QString AWSCostService::problemsText(const QStringList &names, bool needSignIn) 
 }
 
 } // namespace tarnwick
+
+#include "moc_AWSCostService.cpp"

@@ -186,3 +186,5 @@ AWSCredentials AWSCredentialProvider::readExport(const AWSProcessResult &result,
 }
 
 } // namespace tarnwick
+
+#include "moc_AWSCredentialProvider.cpp"

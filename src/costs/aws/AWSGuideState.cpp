@@ -27,3 +27,5 @@ void AWSGuideState::apply(SetupGuide &guide) {
 }
 
 } // namespace tarnwick
+
+#include "moc_AWSGuideState.cpp"

@@ -82,3 +82,5 @@ QCoro::Task<AWSProcessResult> AWSProcessRunner::runReading(QString executable, Q
 }
 
 } // namespace tarnwick
+
+#include "moc_AWSProcessRunner.cpp"

@@ -141,3 +141,5 @@ void AWSSignInPrompt::finish() {
 }
 
 } // namespace tarnwick
+
+#include "moc_AWSSignInPrompt.cpp"

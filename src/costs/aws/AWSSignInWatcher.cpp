@@ -68,3 +68,5 @@ void AWSSignInWatcher::handleEvents(quint64 generation) {
 }
 
 } // namespace tarnwick
+
+#include "moc_AWSSignInWatcher.cpp"

@@ -68,3 +68,5 @@ void AWSTransport::stop() {
 }
 
 } // namespace tarnwick
+
+#include "moc_AWSTransport.cpp"

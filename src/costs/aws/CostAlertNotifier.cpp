@@ -341,3 +341,5 @@ void CostAlertNotifier::postCrewJobAnswered(const QString &key, bool run) {
 }
 
 } // namespace tarnwick
+
+#include "moc_CostAlertNotifier.cpp"

@@ -312,3 +312,5 @@ void CostMonitor::setSnapshot(std::optional<CostSnapshot> snapshot) {
 }
 
 } // namespace tarnwick
+
+#include "moc_CostMonitor.cpp"

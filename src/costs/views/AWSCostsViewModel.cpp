@@ -423,3 +423,5 @@ void AWSCostsViewModel::setAlertLimit(const QString &id, const QVariant &amount)
 }
 
 } // namespace tarnwick
+
+#include "moc_AWSCostsViewModel.cpp"

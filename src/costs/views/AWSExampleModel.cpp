@@ -91,3 +91,5 @@ void AWSExampleModel::rebuild() {
 }
 
 } // namespace tarnwick
+
+#include "moc_AWSExampleModel.cpp"

@@ -29,3 +29,5 @@ QString AWSScreenModel::connectionColour() const {
 }
 
 } // namespace tarnwick
+
+#include "moc_AWSScreenModel.cpp"

@@ -897,3 +897,5 @@ void AWSSettingsPaneModel::openBilling() {
 }
 
 } // namespace tarnwick
+
+#include "moc_AWSSettingsPaneModel.cpp"

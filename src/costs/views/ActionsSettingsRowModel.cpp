@@ -66,3 +66,5 @@ void ActionsSettingsRowModel::setEnabled(bool enabled) {
 }
 
 } // namespace tarnwick
+
+#include "moc_ActionsSettingsRowModel.cpp"

@@ -142,3 +142,5 @@ void ActionsUsageSectionModel::rebuild() {
 }
 
 } // namespace tarnwick
+
+#include "moc_ActionsUsageSectionModel.cpp"

@@ -84,3 +84,5 @@ void CostAlertEditorModel::remove() {
 }
 
 } // namespace tarnwick
+
+#include "moc_CostAlertEditorModel.cpp"

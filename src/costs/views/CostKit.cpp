@@ -58,3 +58,5 @@ QString CostKit::glyph(const QString &name) const {
 }
 
 } // namespace tarnwick
+
+#include "moc_CostKit.cpp"

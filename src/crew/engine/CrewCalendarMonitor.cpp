@@ -736,3 +736,5 @@ const std::vector<std::pair<QString, QString>> &CrewCalendarMonitor::defaultTask
 }
 
 } // namespace tarnwick
+
+#include "moc_CrewCalendarMonitor.cpp"

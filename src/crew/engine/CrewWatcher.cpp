@@ -184,3 +184,5 @@ void CrewWatcher::quietTick() {
 }
 
 } // namespace tarnwick
+
+#include "moc_CrewWatcher.cpp"

@@ -68,3 +68,5 @@ void HireFirstJobModel::setCopied(bool copied) {
 }
 
 } // namespace tarnwick
+
+#include "moc_HireFirstJobModel.cpp"

@@ -145,3 +145,5 @@ int HireKit::headlineLineCount(const QString &text) const {
 }
 
 } // namespace tarnwick
+
+#include "moc_HireKit.cpp"

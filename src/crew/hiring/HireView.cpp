@@ -792,3 +792,5 @@ void HireView::rebuild() {
 }
 
 } // namespace tarnwick
+
+#include "moc_HireView.cpp"

@@ -43,3 +43,5 @@ void AgentsPageModel::shown() {
 }
 
 } // namespace tarnwick
+
+#include "moc_AgentsPageModel.cpp"

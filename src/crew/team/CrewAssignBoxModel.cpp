@@ -260,3 +260,5 @@ void CrewAssignBoxModel::choose(const QString &action) {
 }
 
 } // namespace tarnwick
+
+#include "moc_CrewAssignBoxModel.cpp"

@@ -230,3 +230,5 @@ void CrewRow::openCrew(const std::optional<CrewAttention> &item) {
 }
 
 } // namespace tarnwick
+
+#include "moc_CrewRow.cpp"

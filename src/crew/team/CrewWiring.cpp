@@ -124,3 +124,5 @@ std::vector<QString> CrewWiring::unnoticedMembers() const {
 }
 
 } // namespace tarnwick
+
+#include "moc_CrewWiring.cpp"

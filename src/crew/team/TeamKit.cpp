@@ -59,3 +59,5 @@ QString TeamKit::percentText(double fraction) const {
 }
 
 } // namespace tarnwick
+
+#include "moc_TeamKit.cpp"

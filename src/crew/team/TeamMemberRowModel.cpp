@@ -680,3 +680,5 @@ void TeamMemberRowModel::letGo() {
 }
 
 } // namespace tarnwick
+
+#include "moc_TeamMemberRowModel.cpp"

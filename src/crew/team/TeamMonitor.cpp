@@ -469,3 +469,5 @@ QCoro::Task<std::optional<QString>> TeamMonitor::rule(QString line, CrewFinding:
 }
 
 } // namespace tarnwick
+
+#include "moc_TeamMonitor.cpp"

@@ -466,3 +466,5 @@ double TeamViewModel::listMaxHeight(double screenHeight) const {
 }
 
 } // namespace tarnwick
+
+#include "moc_TeamViewModel.cpp"

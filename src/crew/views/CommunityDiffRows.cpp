@@ -64,3 +64,5 @@ QHash<int, QByteArray> CommunityDiffRows::roleNames() const {
 }
 
 } // namespace tarnwick
+
+#include "moc_CommunityDiffRows.cpp"

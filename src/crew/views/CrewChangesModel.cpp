@@ -62,3 +62,5 @@ void CrewChangesModel::restore() {
 }
 
 } // namespace tarnwick
+
+#include "moc_CrewChangesModel.cpp"

@@ -188,3 +188,5 @@ QCoro::Task<void> CrewDigestModel::openWithDefaultApplication(const platform::Wo
 }
 
 } // namespace tarnwick
+
+#include "moc_CrewDigestModel.cpp"

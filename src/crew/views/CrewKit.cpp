@@ -203,3 +203,5 @@ void CrewChipFlow::updatePolish() {
 }
 
 } // namespace tarnwick
+
+#include "moc_CrewKit.cpp"

@@ -33,3 +33,5 @@ void ActivationWait::end() {
 }
 
 } // namespace tarnwick
+
+#include "moc_ActivationWait.cpp"

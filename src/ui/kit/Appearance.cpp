@@ -179,3 +179,5 @@ void Appearance::update() {
 }
 
 } // namespace tarnwick
+
+#include "moc_Appearance.cpp"

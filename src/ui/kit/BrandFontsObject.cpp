@@ -30,3 +30,5 @@ QString BrandFontsObject::fontKey(double size, double weight, bool tabular) cons
 }
 
 } // namespace tarnwick
+
+#include "moc_BrandFontsObject.cpp"

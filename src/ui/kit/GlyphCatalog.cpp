@@ -91,3 +91,5 @@ QString GlyphCatalog::symbol(const QString &name) {
 }
 
 } // namespace tarnwick
+
+#include "moc_GlyphCatalog.cpp"

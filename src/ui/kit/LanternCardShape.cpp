@@ -116,3 +116,5 @@ void CardFillShape::update() {
 }
 
 } // namespace tarnwick
+
+#include "moc_LanternCardShape.cpp"

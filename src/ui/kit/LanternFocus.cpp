@@ -407,3 +407,5 @@ void LanternFocus::namePopup(QObject *popup, const QString &name) const {
 }
 
 } // namespace tarnwick
+
+#include "moc_LanternFocus.cpp"

@@ -57,3 +57,5 @@ bool LanternFocusReveal::revealFocus() {
 }
 
 } // namespace tarnwick
+
+#include "moc_LanternFocusReveal.cpp"

@@ -51,3 +51,5 @@ bool LanternHitShape::roundedRectContains(const QSizeF &size, double radius, con
 }
 
 } // namespace tarnwick
+
+#include "moc_LanternHitShape.cpp"

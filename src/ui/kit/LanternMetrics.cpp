@@ -61,3 +61,5 @@ double LanternMetrics::shadowLayerOpacity(double opacity, int layers) {
 }
 
 } // namespace tarnwick
+
+#include "moc_LanternMetrics.cpp"

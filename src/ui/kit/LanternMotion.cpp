@@ -78,3 +78,5 @@ double LanternMotion::skeletonOpacityAt(double t, bool reduceMotion) const {
 }
 
 } // namespace tarnwick
+
+#include "moc_LanternMotion.cpp"

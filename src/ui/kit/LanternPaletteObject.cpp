@@ -13,3 +13,5 @@ LanternPaletteObject *LanternPaletteObject::create(QQmlEngine *, QJSEngine *) {
 }
 
 } // namespace tarnwick
+
+#include "moc_LanternPaletteObject.cpp"

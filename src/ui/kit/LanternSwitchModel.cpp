@@ -46,3 +46,5 @@ QString LanternSwitchModel::label(int index) const {
 }
 
 } // namespace tarnwick
+
+#include "moc_LanternSwitchModel.cpp"

@@ -87,3 +87,5 @@ double LanternTextFit::fittedScale(const QString &text, const QFont &font, doubl
 }
 
 } // namespace tarnwick
+
+#include "moc_LanternTextFit.cpp"

@@ -129,3 +129,5 @@ void LanternTimeline::advance(double time) {
 }
 
 } // namespace tarnwick
+
+#include "moc_LanternTimeline.cpp"

@@ -19,3 +19,5 @@ int LayoutSettler::settle(QQuickItem *root) {
 }
 
 } // namespace tarnwick
+
+#include "moc_LayoutSettler.cpp"

@@ -32,3 +32,5 @@ QColor PaletteObject::resolveDynamic(int light, int dark) const {
 }
 
 } // namespace tarnwick
+
+#include "moc_PaletteObject.cpp"

@@ -163,3 +163,5 @@ void PopUpMenuArea::popUpMenu() {
 }
 
 } // namespace tarnwick
+
+#include "moc_PopUpMenuArea.cpp"

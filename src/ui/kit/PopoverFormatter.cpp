@@ -39,3 +39,5 @@ QString PopoverFormatter::formatAgo(const QDateTime &date, const QDateTime &refe
 }
 
 } // namespace tarnwick
+
+#include "moc_PopoverFormatter.cpp"

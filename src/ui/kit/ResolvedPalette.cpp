@@ -15,3 +15,5 @@ QColor ResolvedPalette::resolve(const ColorPair &pair) const {
 }
 
 } // namespace tarnwick
+
+#include "moc_ResolvedPalette.cpp"

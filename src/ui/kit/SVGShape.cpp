@@ -145,3 +145,5 @@ bool SVGShape::draw(QPainter *painter, const QString &data, const QRectF &rect, 
 }
 
 } // namespace tarnwick
+
+#include "moc_SVGShape.cpp"

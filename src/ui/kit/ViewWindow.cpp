@@ -31,3 +31,5 @@ void ViewWindow::dropView() {
 }
 
 } // namespace tarnwick
+
+#include "moc_ViewWindow.cpp"

@@ -18,3 +18,5 @@ void BlockPopoverModel::setMessage(const QString &message) {
 }
 
 } // namespace tarnwick
+
+#include "moc_BlockPopoverModel.cpp"

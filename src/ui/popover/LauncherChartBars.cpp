@@ -59,3 +59,5 @@ void LauncherChartBars::setBars(std::vector<Bar> bars) {
 }
 
 } // namespace tarnwick
+
+#include "moc_LauncherChartBars.cpp"

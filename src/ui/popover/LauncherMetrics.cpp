@@ -50,3 +50,5 @@ QString LauncherMetrics::rowAccessibleDescription(const QString &title) {
 }
 
 } // namespace tarnwick
+
+#include "moc_LauncherMetrics.cpp"

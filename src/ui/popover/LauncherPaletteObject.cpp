@@ -13,3 +13,5 @@ LauncherPaletteObject *LauncherPaletteObject::create(QQmlEngine *, QJSEngine *) 
 }
 
 } // namespace tarnwick
+
+#include "moc_LauncherPaletteObject.cpp"

@@ -92,3 +92,5 @@ void LauncherServiceRows::recompute() {
 }
 
 } // namespace tarnwick
+
+#include "moc_LauncherServiceRows.cpp"

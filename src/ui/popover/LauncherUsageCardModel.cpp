@@ -354,3 +354,5 @@ QString LauncherUsageCardModel::percentText(double percent) {
 }
 
 } // namespace tarnwick
+
+#include "moc_LauncherUsageCardModel.cpp"

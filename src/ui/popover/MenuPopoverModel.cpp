@@ -543,3 +543,5 @@ void MenuPopoverModel::joinInvite(const QString &inviteId) {
 }
 
 } // namespace tarnwick
+
+#include "moc_MenuPopoverModel.cpp"

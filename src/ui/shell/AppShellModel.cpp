@@ -378,3 +378,5 @@ void AppShellModel::updateLoadedPages() {
 }
 
 } // namespace tarnwick
+
+#include "moc_AppShellModel.cpp"

@@ -243,3 +243,5 @@ bool AppShellWindow::eventFilter(QObject *watched, QEvent *event) {
 }
 
 } // namespace tarnwick
+
+#include "moc_AppShellWindow.cpp"

@@ -29,3 +29,5 @@ size_t qHash(const ShellPlace &place, size_t seed) noexcept {
 }
 
 } // namespace tarnwick
+
+#include "moc_ShellPlace.cpp"

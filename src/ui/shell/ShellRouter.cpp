@@ -54,3 +54,5 @@ void ShellRouter::followSettingsTab(const QString &tab) {
 }
 
 } // namespace tarnwick
+
+#include "moc_ShellRouter.cpp"

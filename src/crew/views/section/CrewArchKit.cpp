@@ -93,3 +93,5 @@ QString CrewArchKit::archSource(const QString &face, int pixels, double height) 
 }
 
 } // namespace tarnwick
+
+#include "moc_CrewArchKit.cpp"

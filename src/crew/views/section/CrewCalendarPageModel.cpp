@@ -651,3 +651,5 @@ void CrewCalendarPageModel::cancelDelete() {
 }
 
 } // namespace tarnwick
+
+#include "moc_CrewCalendarPageModel.cpp"

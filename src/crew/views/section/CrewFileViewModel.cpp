@@ -456,3 +456,5 @@ void CrewFileViewModel::edit() {
 }
 
 } // namespace tarnwick
+
+#include "moc_CrewFileViewModel.cpp"

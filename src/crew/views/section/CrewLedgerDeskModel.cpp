@@ -509,3 +509,5 @@ void CrewLedgerDeskModel::copyBriefCurrent() {
 }
 
 } // namespace tarnwick
+
+#include "moc_CrewLedgerDeskModel.cpp"

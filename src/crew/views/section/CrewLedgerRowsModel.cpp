@@ -177,3 +177,5 @@ void CrewLedgerRowsModel::update(QList<Entry> wanted) {
 }
 
 } // namespace tarnwick
+
+#include "moc_CrewLedgerRowsModel.cpp"

@@ -72,3 +72,5 @@ void CrewSidebarPagesModel::choose(int index) {
 }
 
 } // namespace tarnwick
+
+#include "moc_CrewSidebarPagesModel.cpp"

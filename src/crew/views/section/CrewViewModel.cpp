@@ -751,3 +751,5 @@ void CrewViewModel::refreshAfterChange() {
 }
 
 } // namespace tarnwick
+
+#include "moc_CrewViewModel.cpp"
