@@ -10,7 +10,7 @@ of that source's object and is linked only with it (it also compiles once with t
 unit). A header without a source of its name keeps its moc output in mocs_compilation, as does a source that
 includes its own Foo.moc only.
 
-Searches the sources under src/ of the source tree ROOT, but for the folders in LATER. An include of moc_Foo.cpp
+Searches the sources under src/ of the source tree ROOT. An include of moc_Foo.cpp
 whose Foo.h declares no meta-object is reported too: the moc would make an empty file of it, or fail.
 
 Usage: check-moc-includes.py ROOT | --fix ROOT | --self-test
@@ -24,8 +24,6 @@ import sys
 import tempfile
 
 SEARCHED = "src"
-# Folders searched later, once the changes made in them meanwhile are in.
-LATER = (os.path.join("src", "saver"),)
 # What AUTOMOC looks for in a header: the macro first on its line.
 DECLARES = re.compile(r"(?:^|\n)[ \t]*(?:Q_OBJECT|Q_GADGET|Q_GADGET_EXPORT|Q_NAMESPACE|Q_NAMESPACE_EXPORT)"
                       r"(?:[^A-Za-z0-9_]|$)")
@@ -38,16 +36,12 @@ def read(path):
 
 
 def sources(root):
-    """(folder, base) of every source under src/ but the later folders."""
+    """(folder, base) of every source under src/."""
     top = os.path.join(root, SEARCHED)
     if not os.path.isdir(top):
         raise OSError("no folder %s" % top)
     for directory, folders, names in os.walk(top):
         folders.sort()
-        relative = os.path.relpath(directory, root)
-        if any(relative == later or relative.startswith(later + os.sep) for later in LATER):
-            folders[:] = []
-            continue
         for name in sorted(names):
             if name.endswith(".cpp") and not name.startswith("moc_"):
                 yield directory, name[:-len(".cpp")]
@@ -128,8 +122,6 @@ def self_test():
         ("an include without a header", {"src/a/Foo.cpp": own}, 1, 1),
         ("another source's moc output", {"src/a/Foo.h": header, "src/a/Bar.h": header,
                                          "src/a/Bar.cpp": '#include "moc_Foo.cpp"\n#include "moc_Bar.cpp"\n'}, 1, 1),
-        ("a later folder", {os.path.join(LATER[0], "Foo.h"): header, os.path.join(LATER[0], "Foo.cpp"): source},
-         0, 0),
         ("no sources folder", None, 2, 2),
     ]
     failures = 0

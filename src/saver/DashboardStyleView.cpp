@@ -322,3 +322,5 @@ std::vector<SaverMark> DashboardStyleView::feedLayout(const QRectF &e, qreal s, 
 }
 
 } // namespace tarnwick
+
+#include "moc_DashboardStyleView.cpp"

@@ -687,3 +687,5 @@ void DenView::itemChange(ItemChange change, const ItemChangeData &value) {
 }
 
 } // namespace tarnwick
+
+#include "moc_DenView.cpp"

@@ -45,3 +45,5 @@ void DrawnStyleView::paint(QPainter *painter) {
 }
 
 } // namespace tarnwick
+
+#include "moc_DrawnStyleView.cpp"

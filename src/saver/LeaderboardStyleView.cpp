@@ -151,3 +151,5 @@ std::vector<SaverMark> LeaderboardStyleView::layout(const QDateTime &) const {
 }
 
 } // namespace tarnwick
+
+#include "moc_LeaderboardStyleView.cpp"

@@ -433,3 +433,5 @@ void SaverStage::paint(QPainter *painter) {
 }
 
 } // namespace tarnwick
+
+#include "moc_SaverStage.cpp"

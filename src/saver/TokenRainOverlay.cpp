@@ -205,3 +205,5 @@ void TokenRainOverlay::paint(QPainter *painter) {
 }
 
 } // namespace tarnwick
+
+#include "moc_TokenRainOverlay.cpp"

@@ -894,3 +894,5 @@ void TokenRainView::releaseResources() {
 }
 
 } // namespace tarnwick
+
+#include "moc_TokenRainView.cpp"

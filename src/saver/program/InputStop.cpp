@@ -53,3 +53,5 @@ bool InputStop::eventFilter(QObject *watched, QEvent *event) {
 }
 
 } // namespace tarnwick
+
+#include "moc_InputStop.cpp"

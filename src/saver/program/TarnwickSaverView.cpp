@@ -251,3 +251,5 @@ void TarnwickSaverView::applySnapshotToDen() {
 }
 
 } // namespace tarnwick
+
+#include "moc_TarnwickSaverView.cpp"
