@@ -1,11 +1,15 @@
 // Google Benchmark cases of the screen saver's drawn designs at 1920 by 1080: a token-rain frame step with every
-// column falling, a rebuild of the rain's 100 strips (at the backing scale 2 of a view without a window), a
+// column falling, a rebuild of the rain's 100 strips (at the backing scale 2 of a view without a window), the
+// rain's frame composed by rows, a
 // whole paint of the dashboard and of the leaderboard with a full snapshot, and the whole per-frame work of each
 // design on the stage in a window. The main is DenBench.cpp's.
 #include "saver/DashboardStyleView.h"
 #include "saver/DrawnStyleView.h"
 #include "saver/LeaderboardStyleView.h"
+#include "saver/RowCompositor.h"
 #include "saver/SaverFonts.h"
+#include "saver/SaverGeometry.h"
+#include "saver/SaverPalette.h"
 #include "saver/SaverStage.h"
 #include "saver/TokenRainView.h"
 
@@ -15,6 +19,10 @@
 #include <QPainter>
 #include <QQuickRenderControl>
 #include <QQuickWindow>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -93,6 +101,67 @@ void rainRebuild(benchmark::State &state) {
     state.counters["rebuildMilliseconds"] = seconds / rebuilds * 1e3;
 }
 BENCHMARK(rainRebuild)->Unit(benchmark::kMillisecond);
+
+// The token rain's frame as the software renderer's row compositor makes it at 1920 by 1080, every column falling
+// and a burst of bright strips on show: the background, the dim strips and the bright ones. With `cold`, 32 MB are
+// written between two frames, as the display server reads the frame out and leaves little of it in the caches.
+void rainRowFrame(benchmark::State &state, bool cold) {
+    SaverFonts::registerOnce();
+    double now = 100;
+    // In a window, so that the strips are painted at its one pixel a point.
+    QQuickRenderControl control;
+    QQuickWindow window(&control);
+    window.setGeometry(QRect(QPoint(), screen.toSize()));
+    TokenRainView view(
+        window.contentItem(), [&now] { return now; }, TokenRain::seededUniform(3));
+    view.setSize(screen);
+    if (view.backingScale() != 1) {
+        state.SkipWithError("the strips are not painted at one pixel a point");
+        return;
+    }
+    view.updateSnapshot(fullSnapshot(), 24'000, true);
+    for (int i = 0; i < 60 * 8; ++i) {
+        now += 1.0 / 60;
+        view.tick();
+        if (i % 30 == 0) {
+            view.liveEvent(2400, QStringLiteral("claude"), QStringLiteral("answer"));
+        }
+    }
+    QImage frame(screen.toSize(), QImage::Format_RGB32);
+    frame.fill(Qt::black);
+    std::vector<char> elsewhere(cold ? 32 << 20 : 0);
+    std::size_t bright = 0;
+    for (auto _ : state) {
+        std::vector<RowCompositor::Layer> layers;
+        layers.push_back({nullptr, frame.rect(), {}, qPremultiply(SaverPalette::background.rgba()), true});
+        std::vector<RowCompositor::Layer> hot;
+        for (std::size_t i = 0; i < view.rain().columns.size(); ++i) {
+            const TokenRain::Column &column = view.rain().columns[i];
+            const std::optional<QRectF> at = view.stripFrame(i, now);
+            if (!at || !column.fall) {
+                continue;
+            }
+            const QImage &strip =
+                view.strips(column.fall->length, column.fall->tint)[std::size_t(column.fall->variant)];
+            const QPointF corner = SaverGeometry::rect(*at, screen.height()).topLeft();
+            const QRect target(QPoint(int(std::lround(corner.x())), int(std::lround(corner.y()))), strip.size());
+            (column.fall->tint ? hot : layers).push_back({&strip, target, {}, 0, !column.fall->tint});
+        }
+        bright = hot.size();
+        layers.insert(layers.end(), hot.begin(), hot.end());
+        RowCompositor::compose(frame, frame.rect(), layers);
+        benchmark::DoNotOptimize(frame.constBits());
+        if (cold) {
+            state.PauseTiming();
+            std::memset(elsewhere.data(), int(bright), elsewhere.size());
+            benchmark::DoNotOptimize(elsewhere.data());
+            state.ResumeTiming();
+        }
+    }
+    state.counters["brightStrips"] = double(bright);
+}
+BENCHMARK_CAPTURE(rainRowFrame, warm, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(rainRowFrame, cold, true)->Unit(benchmark::kMicrosecond);
 
 template <typename View> void paintWhole(benchmark::State &state) {
     SaverFonts::registerOnce();
