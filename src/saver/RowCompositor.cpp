@@ -237,6 +237,7 @@ bool RowCompositor::compose(QImage &image, const QRect &clip, const std::vector<
     };
     std::vector<const Cut *> across;
     std::vector<const Cut *> spans;
+    std::vector<const Cut *> byLeft;
     std::vector<Step> steps;
     uchar *bits = image.bits();
     const qsizetype bytesPerLine = image.bytesPerLine();
@@ -282,7 +283,7 @@ bool RowCompositor::compose(QImage &image, const QRect &clip, const std::vector<
             for (next = start + 1; next < across.size() && across[next]->opaque; ++next) {
                 spans.push_back(across[next]);
             }
-            std::vector<const Cut *> byLeft = spans;
+            byLeft = spans;
             std::sort(byLeft.begin(), byLeft.end(),
                       [](const Cut *a, const Cut *b) { return a->target.left() < b->target.left(); });
             int x = base.target.left();
